@@ -90,9 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             localcloud::account::Handle(cloud, kAccountOps[pick - kMeetings], caller, body, reply);
         } else {
             Json::Value reply(Json::objectValue);
-            const std::map<std::string, std::string> headers{{"sign", ""}, {"token", kBoardToken}};
-            const int status = localcloud::board::Handle(cloud, kBoardPaths[pick - kMeetings - kAccounts], text,
-                                                         body, headers, reply);
+            const std::map<std::string, std::string> headers{{"sign", ""}};
+            localcloud::Caller board;
+            board.kind = localcloud::Caller::Kind::Board;
+            board.token = kBoardToken;
+            board.boardUser = "100001";
+            const int status = localcloud::board::Handle(cloud, kBoardPaths[pick - kMeetings - kAccounts], board,
+                                                         text, body, headers, reply);
             if (status < 100 || status > 599)
                 std::abort();
         }

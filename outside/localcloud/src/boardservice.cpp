@@ -260,13 +260,24 @@ int CosFile(CloudServer& cloud, const Json::Value& session, const Json::Value& b
     return 0;
 }
 
+// The board session its row admitted, in the form the handlers read.
+Json::Value SessionOf(const Caller& caller)
+{
+    Json::Value session(Json::objectValue);
+    session["user_id"] = caller.boardUser;
+    session["customer_id"] = static_cast<Json::Int64>(caller.customerId);
+    if (!caller.meeting.empty())
+        session["service"] = "board-" + caller.meeting;
+    return session;
+}
+
 } // namespace
 
 
 namespace board {
 
-int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBody, const Json::Value& body,
-           const std::map<std::string, std::string>& headers, Json::Value& reply)
+int Handle(CloudServer& cloud, const std::string& path, const Caller& caller, const std::string& rawBody,
+           const Json::Value& body, const std::map<std::string, std::string>& headers, Json::Value& reply)
 {
     int code = kCodeNotFound;
     try {
@@ -274,23 +285,22 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
         code = GuestLogin(cloud, rawBody, body, headers, reply);
     } else if (path == "/v1/oss/put") {
         code = oss::PutPart(cloud, body, reply);
+    } else if (caller.kind != Caller::Kind::Board || caller.boardUser.empty()) {
+        // Every other path acts for the board session its row admitted.
+        code = kCodeBadToken;
     } else if (path.rfind("/v1/conference/room/", 0) == 0) {
-        code = replay::Room(cloud, path, Header(headers, "token"), body, reply);
+        code = replay::Room(cloud, path, caller.token, body, reply);
     } else if (path == "/v1/conference/tim/logininfo") {
-        code = im::LoginInfo(cloud, Header(headers, "token"), reply);
+        code = im::LoginInfo(cloud, caller.token, reply);
     } else if (path.rfind("/v1/account/", 0) == 0) {
-        auto session = seats::BoardSession(cloud, Header(headers, "token"));
-        if (!session) {
-            code = kCodeBadToken;
-        } else {
-            const std::string rest = path.substr(12);
-            if (rest.rfind("material/", 0) == 0)
-                code = Materials(cloud, rest.substr(9), *session, body, reply);
-            else if (rest == "cos/file")
-                code = CosFile(cloud, *session, body, reply);
-            else if (rest == "ramupload")
-                code = oss::RamUpload(cloud, *session, body, reply);
-        }
+        const Json::Value session = SessionOf(caller);
+        const std::string rest = path.substr(12);
+        if (rest.rfind("material/", 0) == 0)
+            code = Materials(cloud, rest.substr(9), session, body, reply);
+        else if (rest == "cos/file")
+            code = CosFile(cloud, session, body, reply);
+        else if (rest == "ramupload")
+            code = oss::RamUpload(cloud, session, body, reply);
     }
     } catch (const StoreWriteError&) {
         reply = Json::Value(Json::objectValue); // nothing of a half-made answer

@@ -1081,10 +1081,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             if (scripted)
                 reply["code"] = injection->code;
             else
-                status = board::Handle(*this, path, text, body,
-                                       {{"sign", request.get("Sign", "")},
-                                        {"token", request.get("Token", BearerToken(request))}},
-                                       reply);
+                status = board::Handle(*this, path, caller, text, body, {{"sign", request.get("Sign", "")}}, reply);
             if (injection)
                 injection->mergeInto(reply);
             writeReply(response, status, reply);

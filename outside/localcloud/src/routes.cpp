@@ -272,8 +272,8 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
         const Poco::URI uri(request.getURI());
         const std::string name = uri.getPath().substr(r.path.size());
         Admission a;
-        a.admitted = files::MayRead(cloud, name, {queryValue(uri, "expires"), queryValue(uri, "holder"), queryValue(uri, "sig")},
-                                    CloudServer::BearerToken(request), request.get("Token", ""));
+        const files::LinkQuery link{queryValue(uri, "expires"), queryValue(uri, "holder"), queryValue(uri, "sig")};
+        a.admitted = files::MayRead(cloud, name, link, CloudServer::BearerToken(request), request.get("Token", ""));
         return a;
     }
     case Need::Loopback: {
