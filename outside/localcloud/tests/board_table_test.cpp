@@ -1,6 +1,7 @@
 // The board socket's message table, walked through the cloud program's real
 // board WebSocket: every command of the table sent by a stranger, a removed
-// member, the host of another meeting, an attendee and the host, each
+// member, the host of another meeting, a guest who looked the meeting up
+// without attending it, an attendee and the host, each
 // answer checked against the sender the row admits; commands the table has
 // no row for are refused and passed on to nobody; a scripted answer comes
 // only after the row admitted its sender.
@@ -25,6 +26,20 @@ using localcloud::BoardHub;
 
 constexpr int kNotLoggedIn = 1001;
 constexpr int kNoRight = 1004;
+
+// A guest's session, as the anonymous sign-in hands it out.
+CloudLogin GuestSignIn(const std::string& device)
+{
+    CloudLogin login;
+    Json::Value body;
+    body["device_id"] = device;
+    Json::Value reply;
+    if (localcloud::PostJson("/account/anonymous", body, reply, 10000) != 200)
+        return login;
+    login.customer = std::atoll(reply["response"].get("customerId", "0").asCString());
+    login.token = reply["response"].get("accessToken", "").asString();
+    return login;
+}
 
 // Alice hosts meeting A, Carol and Dave attend it; Bob hosts meeting B.
 class BoardTable : public ::testing::Test {
@@ -52,7 +67,14 @@ protected:
         carolBoard = SignBoardIn(kMeetingA, c.boardKey, "guid-carol");
         daveBoard = SignBoardIn(kMeetingA, d.boardKey, "guid-dave");
         bobBoard = SignBoardIn(kMeetingB, b.boardKey, "guid-bob");
-        for (const BoardLogin* l : {&aliceBoard, &carolBoard, &daveBoard, &bobBoard})
+        // A guest looks the meeting up (its lookup hands it a board key) and
+        // never joins it.
+        const CloudLogin guest = GuestSignIn("dev-guest");
+        ASSERT_TRUE(guest.ok());
+        const Lookup g = LookUp(guest, kMeetingA, 0, "dev-guest");
+        ASSERT_EQ(g.code, 0);
+        guestBoard = SignBoardIn(kMeetingA, g.boardKey, "guid-guest");
+        for (const BoardLogin* l : {&aliceBoard, &carolBoard, &daveBoard, &bobBoard, &guestBoard})
             ASSERT_FALSE(l->token.empty());
     }
 
@@ -99,7 +121,7 @@ protected:
     CloudProgram m_cloud;
     std::unique_ptr<SignalAttendee> alice, carol, dave, bob;
     std::string room;
-    BoardLogin aliceBoard, carolBoard, daveBoard, bobBoard;
+    BoardLogin aliceBoard, carolBoard, daveBoard, bobBoard, guestBoard;
 };
 
 TEST_F(BoardTable, EveryCommandOfTheTableAnswersEachSenderAsItsRowSays)
@@ -110,14 +132,16 @@ TEST_F(BoardTable, EveryCommandOfTheTableAnswersEachSenderAsItsRowSays)
     BoardSocket stranger(m_cloud.port(), BoardLogin{}, false);
     BoardSocket removed(m_cloud.port(), daveBoard, false);
     BoardSocket other(m_cloud.port(), bobBoard);
+    BoardSocket guest(m_cloud.port(), guestBoard);
     BoardSocket member(m_cloud.port(), carolBoard);
     BoardSocket host(m_cloud.port(), aliceBoard);
     ASSERT_TRUE(stranger.open());
     ASSERT_TRUE(removed.open());
     ASSERT_TRUE(other.ready());
+    ASSERT_TRUE(guest.ready());
     ASSERT_TRUE(member.ready());
     ASSERT_TRUE(host.ready());
-    for (BoardSocket* s : {&member, &host})
+    for (BoardSocket* s : {&guest, &member, &host})
         ASSERT_EQ(s->in(room, "room.join"), 0);
 
     for (const BoardHub::Message& m : rows()) {
@@ -136,14 +160,18 @@ TEST_F(BoardTable, EveryCommandOfTheTableAnswersEachSenderAsItsRowSays)
         if (m.cmd != "connect") {
             EXPECT_EQ(other.command(commandOf(m, room, bobBoard.token)).get("Result", -1).asInt(), kNoRight);
         }
-        // In the meeting's room: only the host leads it, every attendee is admitted to the rest.
+        // In the meeting's room: only the host leads it; a login of the
+        // meeting is admitted to the rest, attending or not.
+        const int byGuest = guest.command(commandOf(m, room, guestBoard.token)).get("Result", -1).asInt();
         const int byMember = member.command(commandOf(m, room, carolBoard.token)).get("Result", -1).asInt();
         const int byHost = host.command(commandOf(m, room, aliceBoard.token)).get("Result", -1).asInt();
         if (m.leads) {
+            EXPECT_EQ(byGuest, kNoRight);
             EXPECT_EQ(byMember, kNoRight);
             EXPECT_NE(byHost, kNoRight);
         }
         if (!m.beforeLogin) {
+            EXPECT_NE(byGuest, kNotLoggedIn);
             EXPECT_NE(byMember, kNotLoggedIn);
             EXPECT_NE(byHost, kNotLoggedIn);
         }
