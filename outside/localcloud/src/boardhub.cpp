@@ -32,6 +32,7 @@ struct BoardConnection {
     std::mutex sendMutex;
     // Guarded by the hub's mutex.
     std::string userId; // authenticated by the token of "connect" / "reconnect"
+    std::string token;  // that token: the login holds while it does
     int64_t customer = 0; // the attendee whose board key signed the login (0: none)
     std::string meeting;  // the meeting number of the login's board service
     std::string room;
@@ -113,6 +114,14 @@ int BoardHub::admit(const ConnPtr& conn, const Row& row, const Json::Value& data
     std::unique_lock<std::mutex> lock(m_mutex);
     if (conn->userId.empty())
         return kBadToken;
+    // The login holds while its session does: a removal or the end of its
+    // meeting's run ends what the socket may send, whether or not the
+    // socket is gone yet.
+    const std::string token = conn->token;
+    lock.unlock();
+    if (!seats::BoardSession(m_cloud, token))
+        return kBadToken;
+    lock.lock();
     // A login enters the board rooms of its own meeting and rooms of no
     // meeting; another meeting's boards are not its to read or write.
     if (jr::Member(data, "RoomCode").isString()) {
@@ -226,6 +235,7 @@ std::string BoardHub::authenticate(const ConnPtr& conn, const std::string& token
     if (!conn->userId.empty() && conn->userId != user)
         return {}; // a socket speaks for one board user for its life
     conn->userId = user;
+    conn->token = token;
     conn->customer = jr::Int((*session), "customer_id", 0);
     conn->meeting = service.rfind("board-", 0) == 0 ? service.substr(6) : std::string();
     conn->deadline.clear();

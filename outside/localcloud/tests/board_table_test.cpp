@@ -178,6 +178,19 @@ TEST_F(BoardTable, EveryCommandOfTheTableAnswersEachSenderAsItsRowSays)
     }
 }
 
+// A socket's login holds while its board session does: once its
+// meeting's run ends, a socket still open is refused as one nobody logged in.
+TEST_F(BoardTable, ALoginEndsWithItsMeetingsRunThoughItsSocketStaysOpen)
+{
+    BoardSocket member(m_cloud.port(), carolBoard);
+    ASSERT_TRUE(member.ready());
+    ASSERT_EQ(member.in(room, "room.join"), 0);
+    ASSERT_EQ(member.in(room, "room.board.status"), 0);
+    ASSERT_EQ(alice->event("010300"), "0"); // the host ends the meeting
+    for (const char* cmd : {"room.board.status", "room.join", "room.board.page.get", "ping", "pull.msg"})
+        EXPECT_EQ(member.in(room, cmd), kNotLoggedIn) << cmd;
+}
+
 // A command the table has no row for is refused and reaches nobody, in any
 // case of its letters.
 TEST_F(BoardTable, ACommandWithoutARowIsRefusedAndPassedOnToNobody)
