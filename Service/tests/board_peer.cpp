@@ -1,7 +1,9 @@
 // A second board client for the two-process test: logs in with the token in
-// argv[1], joins room argv[2], sends one "board.draw" that claims to come
-// from user argv[3], then reports the first "board.draw" it receives.
-// Lines: "ready", "got <MsgSeq> <SenderID>"; exit 0, or 1 on a failure.
+// argv[1], joins room argv[2], sends one "room.board.preview.change" that
+// claims to come from user argv[3] (the room is not its to lead), then
+// reports the first "room.board.started" it receives.
+// Lines: "ready", "refused <Result>" (or "answered 0"), "got <MsgSeq> <SenderID>";
+// exit 0, or 1 on a failure.
 
 #include <ZedUdidudOre/zedudidudore.h>
 
@@ -21,6 +23,7 @@ class Peer final : public Aux::CSCenter::CConnectSink, public Aux::S2CCenter::CS
 public:
     int replies = 0;
     int failures = 0;
+    long long lastResult = -1;
     bool got = false;
     void OnConnectResult(const int& errCode) override { failures += errCode != 0; }
     void OnMsgEchoResult(const int&) override {}
@@ -51,7 +54,7 @@ public:
     void onReply(IXData* reply, IXData*)
     {
         ++m_peer.replies;
-        m_peer.failures += Util::XData::GetINT64(reply, L"Result", -1, 1, nullptr) != 0;
+        m_peer.lastResult = Util::XData::GetINT64(reply, L"Result", -1, 1, nullptr);
     }
     void onTimeout(IXData*) { ++m_peer.failures; }
     int send(const std::wstring& cmd, const std::wstring& key, const std::wstring& value, bool force)
@@ -95,19 +98,23 @@ int main(int argc, char** argv)
     const std::wstring claimed = platform::Utf8ToWide(argv[3]);
     Peer peer;
     Replies commands(peer);
-    Aux::S2CCenter::RegSink(L"board.draw", &peer);
+    Aux::S2CCenter::RegSink(L"room.board.started", &peer);
     commands.send(L"connect", L"Token", token, true);
     if (!Aux::CSCenter::LWS_StartConn(ServerConfig::Helper::GetWssUrl(), &peer) ||
-        !Run(peer, [&] { return peer.replies == 1; }))
+        !Run(peer, [&] { return peer.replies == 1; }) || peer.lastResult != 0)
         return 1;
-    if (!commands.send(L"room.join", L"RoomCode", room, false) || !Run(peer, [&] { return peer.replies == 2; }))
+    if (!commands.send(L"room.join", L"RoomCode", room, false) || !Run(peer, [&] { return peer.replies == 2; }) ||
+        peer.lastResult != 0)
         return 1;
     std::printf("ready\n");
     std::fflush(stdout);
-    if (!commands.send(L"board.draw", L"SenderID", claimed, false) || !Run(peer, [&] { return peer.replies == 3; }))
+    if (!commands.send(L"room.board.preview.change", L"SenderID", claimed, false) ||
+        !Run(peer, [&] { return peer.replies == 3; }))
         return 1;
+    std::printf(peer.lastResult != 0 ? "refused %lld\n" : "answered %lld\n", peer.lastResult);
+    std::fflush(stdout);
     const bool ok = Run(peer, [&] { return peer.got; });
-    Aux::S2CCenter::UnRegSink(L"board.draw", &peer);
+    Aux::S2CCenter::UnRegSink(L"room.board.started", &peer);
     Aux::CSCenter::DoExit();
     return ok ? 0 : 1;
 }

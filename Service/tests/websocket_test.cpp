@@ -144,8 +144,15 @@ protected:
     void SetUp() override
     {
         StartCloud(kTokenA, "100001", true, true); // a guest keeps its token in memory
+        // Both board users are signed-in accounts': the first board start in a
+        // room of no meeting makes its starter the room's owner, who leads it.
+        Json::Value own;
+        own["user_id"] = "100001";
+        own["customer_id"] = 9001;
+        ASSERT_TRUE(m_script->put("boardtoken", kTokenA, own));
         Json::Value session;
         session["user_id"] = "100002";
+        session["customer_id"] = 9002;
         ASSERT_TRUE(m_script->put("boardtoken", kTokenB, session));
         MeetingCenterApi::SetRoomCode(L"room-1");
     }
@@ -382,7 +389,8 @@ TEST_F(WebsocketTest, MissedRoomMessagesArePulledFromLocalPlusOneToTheServersLas
 {
     LoggedIn();
     Receiver receiver;
-    Aux::S2CCenter::RegSink(L"board.draw", &receiver);
+    for (const wchar_t* cmd : {L"room.board.started", L"room.board.preview.change"})
+        Aux::S2CCenter::RegSink(cmd, &receiver);
     RoomCommand room;
     ASSERT_TRUE(room.send(L"room.join", L"r1"));
     ASSERT_TRUE(Pump([&] { return room.results.size() == 1; }));
@@ -395,9 +403,11 @@ TEST_F(WebsocketTest, MissedRoomMessagesArePulledFromLocalPlusOneToTheServersLas
     Json::Value join = Cmd("room.join");
     join["RoomCode"] = "r1";
     ASSERT_EQ(peer.call(join)["Result"].asInt(), 0);
-    Json::Value draw = Cmd("board.draw");
-    draw["SenderID"] = "100001"; // claims to be the other user
-    peer.call(draw);
+    // The peer starts the room's board (and so leads the room), claiming to
+    // be the other user.
+    Json::Value start = Cmd("room.board.start");
+    start["SenderID"] = "100001";
+    ASSERT_EQ(peer.call(start)["Result"].asInt(), 0);
     ASSERT_TRUE(Pump([&] { return receiver.got.size() == 1; }));
     EXPECT_EQ(receiver.got[0], (std::pair<int64_t, std::wstring>{1, L"100002"}));
     EXPECT_EQ(Aux::S2CCenter::GetLastMsgID(), 1);
@@ -405,8 +415,10 @@ TEST_F(WebsocketTest, MissedRoomMessagesArePulledFromLocalPlusOneToTheServersLas
     // Away from the room while five messages go by.
     ASSERT_TRUE(room.send(L"room.join", L"elsewhere"));
     ASSERT_TRUE(Pump([&] { return room.results.size() == 2; }));
+    Json::Value change = Cmd("room.board.preview.change");
+    change["SenderID"] = "100001";
     for (int i = 0; i < 5; ++i)
-        peer.call(draw);
+        ASSERT_EQ(peer.call(change)["Result"].asInt(), 0);
     ASSERT_TRUE(room.send(L"room.join", L"r1"));
     ASSERT_TRUE(Pump([&] { return room.results.size() == 3; }));
     EXPECT_EQ(receiver.got.size(), 1u);
@@ -420,8 +432,9 @@ TEST_F(WebsocketTest, MissedRoomMessagesArePulledFromLocalPlusOneToTheServersLas
     EXPECT_EQ(pulls[0]["body"]["EndSeq"].asInt64(), 6);
     EXPECT_EQ(Aux::S2CCenter::GetLastMsgID(), 6);
     for (size_t i = 0; i < receiver.got.size(); ++i)
-        EXPECT_EQ(receiver.got[i].first, static_cast<int64_t>(i + 1));
-    Aux::S2CCenter::UnRegSink(L"board.draw", &receiver);
+        EXPECT_EQ(receiver.got[i], (std::pair<int64_t, std::wstring>{static_cast<int64_t>(i + 1), L"100002"}));
+    for (const wchar_t* cmd : {L"room.board.started", L"room.board.preview.change"})
+        Aux::S2CCenter::UnRegSink(cmd, &receiver);
 }
 
 TEST_F(WebsocketTest, NoHandlerRunsAfterTheSessionIsGone)
@@ -450,26 +463,31 @@ TEST_F(WebsocketTest, TwoProcessesShareARoomAndEveryMessageCarriesItsRealSender)
 {
     LoggedIn();
     Receiver receiver;
-    Aux::S2CCenter::RegSink(L"board.draw", &receiver);
+    Aux::S2CCenter::RegSink(L"room.board.preview.change", &receiver);
     RoomCommand room;
     ASSERT_TRUE(room.send(L"room.join", L"shared"));
     ASSERT_TRUE(Pump([&] { return room.results.size() == 1; }));
 
-    // The peer claims to be user 100001 (this process's user).
+    // The peer claims to be user 100001 (this process's user) in a change
+    // of a room it does not lead: refused, it reaches nobody.
     km::test::ChildProcess peer(km::test::binDir() + "/service_board_peer", {kTokenB, "shared", "100001"});
     ASSERT_TRUE(peer.started());
     std::string line;
     ASSERT_TRUE(peer.readLine(line));
     EXPECT_EQ(line, "ready");
-    ASSERT_TRUE(Pump([&] { return receiver.got.size() == 1; }));
-    EXPECT_EQ(receiver.got[0], (std::pair<int64_t, std::wstring>{1, L"100002"}));
-
-    ASSERT_TRUE(room.send(L"board.draw", L"shared", L"100002"));
-    ASSERT_TRUE(Pump([&] { return room.results.size() == 2; }));
     ASSERT_TRUE(peer.readLine(line));
-    EXPECT_EQ(line, "got 2 100001");
+    EXPECT_EQ(line, "refused 1004");
+
+    // This process starts the room's board claiming to be the peer; the peer
+    // gets it under this process's own user.
+    ASSERT_TRUE(room.send(L"room.board.start", L"shared", L"100002"));
+    ASSERT_TRUE(Pump([&] { return room.results.size() == 2; }));
+    EXPECT_EQ(room.results[1], 0);
+    ASSERT_TRUE(peer.readLine(line));
+    EXPECT_EQ(line, "got 1 100001");
     EXPECT_EQ(peer.wait(), 0);
-    Aux::S2CCenter::UnRegSink(L"board.draw", &receiver);
+    EXPECT_TRUE(receiver.got.empty()) << "the peer's refused change reached this process";
+    Aux::S2CCenter::UnRegSink(L"room.board.preview.change", &receiver);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "cloudserver.h"
 #include "cloudstore.h"
 #include "localcloud/boardservice.h"
+#include "localcloud/jsonread.h"
 
 #include <json/json.h>
 
@@ -74,18 +75,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Json::Value body(Json::objectValue);
     if (!text.empty() && !localcloud::ParseJsonText(text, body))
         return 0; // the front answers 400
+    // The caller the route table would have admitted: any account the body
+    // names, so the signed-in paths are reached too.
+    localcloud::Caller caller;
+    caller.customerId = localcloud::jsonread::Id(body, "customer_id");
+    if (caller.known())
+        caller.kind = localcloud::Caller::Kind::Account;
     try {
         if (pick < kMeetings) {
             Json::Value reply(Json::objectValue);
-            localcloud::meeting::Handle(cloud, kMeetingOps[pick], body, reply);
+            localcloud::meeting::Handle(cloud, kMeetingOps[pick], caller, body, reply);
         } else if (pick < kMeetings + kAccounts) {
             Json::Value reply;
-            localcloud::account::Handle(cloud, kAccountOps[pick - kMeetings], body, reply);
+            localcloud::account::Handle(cloud, kAccountOps[pick - kMeetings], caller, body, reply);
         } else {
             Json::Value reply(Json::objectValue);
-            const std::map<std::string, std::string> headers{{"sign", ""}, {"token", kBoardToken}};
-            const int status = localcloud::board::Handle(cloud, kBoardPaths[pick - kMeetings - kAccounts], text,
-                                                         body, headers, reply);
+            const std::map<std::string, std::string> headers{{"sign", ""}};
+            localcloud::Caller board;
+            board.kind = localcloud::Caller::Kind::Board;
+            board.token = kBoardToken;
+            board.boardUser = "100001";
+            const int status = localcloud::board::Handle(cloud, kBoardPaths[pick - kMeetings - kAccounts], board,
+                                                         text, body, headers, reply);
             if (status < 100 || status > 599)
                 std::abort();
         }

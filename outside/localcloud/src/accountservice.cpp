@@ -387,12 +387,18 @@ Json::Value loginAnswer(CloudServer& cloud, const Json::Value& a, int platform, 
     return r;
 }
 
-std::optional<Json::Value> accountByToken(CloudServer& cloud, const Json::Value& body)
+// The account of a caller its row admitted by an access token.
+std::optional<Json::Value> accountOfCaller(CloudServer& cloud, const Caller& caller)
 {
-    const Caller caller = cloud.caller(jr::Text(body, "token"));
-    if (!caller.known())
+    if (caller.kind != Caller::Kind::Account || !caller.known())
         return std::nullopt;
     return accountById(cloud, caller.customerId);
+}
+
+// Whether the caller is the service that vouches for its users under `service`.
+bool isService(const Caller& caller, const std::string& service)
+{
+    return caller.kind == Caller::Kind::Service && !caller.service.empty() && caller.service == service;
 }
 
 // Mainland mobile numbers: "1" and ten more digits.
@@ -639,7 +645,7 @@ bool ConfirmQr(CloudServer& cloud, const std::string& qrId, int64_t customerId)
 
 namespace {
 
-int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& reply)
+int handleOp(CloudServer& cloud, const std::string& op, const Caller& caller, const Json::Value& body, Json::Value& reply)
 {
     const int platform = jr::Int32(body, "platform", 1);
     if (op == "anonymous") {
@@ -868,7 +874,7 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
     if (op == "chatTicket") {
         // Asked by the chat service, its key as the bearer.
         const std::string name = jr::Text(body, "name");
-        if (name.empty() || serviceOfKey(cloud, jr::Text(body, "token")) != "chat")
+        if (name.empty() || !isService(caller, "chat"))
             return refuse(reply, kChatRefused);
         Json::Value r = ok();
         r["ticket"] = issueTicket(cloud, "chat:" + name);
@@ -880,7 +886,7 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         const std::string thirdPlatform = jr::Text(body, "third_platform");
         const std::string thirdUser = jr::Text(body, "third_user_id");
         if (thirdPlatform.empty() || thirdUser.empty() ||
-            serviceOfKey(cloud, jr::Text(body, "token")) != "third:" + thirdPlatform)
+            !isService(caller, "third:" + thirdPlatform))
             return refuse(reply, kThirdRefused);
         Json::Value r = ok();
         r["ticket"] = issueTicket(cloud, "third:" + thirdPlatform + ":" + thirdUser);
@@ -1007,7 +1013,7 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
     }
 
     // Everything below needs a signed-in session.
-    auto a = accountByToken(cloud, body);
+    auto a = accountOfCaller(cloud, caller);
     if (!a)
         return refuse(reply, kLoginExpired);
     if (op == "qrConfirm") {
@@ -1020,7 +1026,7 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         return 0;
     }
     if (op == "logout") {
-        endSession(cloud, idOf(*a), jr::Text(body, "token"));
+        endSession(cloud, idOf(*a), caller.token);
         reply = wrap(ok());
         return 0;
     }
@@ -1092,7 +1098,7 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
         }
         saveAccount(cloud, *a);
         // The other sessions knew the old password only: they end.
-        endSessions(cloud, idOf(*a), jr::Text(body, "token"));
+        endSessions(cloud, idOf(*a), caller.token);
         reply = wrap(ok());
         return 0;
     }
@@ -1123,7 +1129,7 @@ int handleOp(CloudServer& cloud, const std::string& op, const Json::Value& body,
                 batch.remove("login", login);
         }
         batch.put("account", std::to_string(idOf(*a)), *a);
-        batch.remove("token", jr::Text(body, "token"));
+        batch.remove("token", caller.token);
         cloud.store().mustCommit(batch);
         endSessions(cloud, idOf(*a), {});
         reply = wrap(ok());
@@ -1139,10 +1145,10 @@ std::string ServiceOfKey(CloudServer& cloud, const std::string& key)
     return serviceOfKey(cloud, key);
 }
 
-int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& reply)
+int Handle(CloudServer& cloud, const std::string& op, const Caller& caller, const Json::Value& body, Json::Value& reply)
 {
     try {
-        return handleOp(cloud, op, body, reply);
+        return handleOp(cloud, op, caller, body, reply);
     } catch (const StoreWriteError&) {
         // Answered in the operation's own form; the writes were all or nothing.
         const bool topLevel = op.rfind("qr", 0) == 0 || op == "verifyCode" || op == "shortSigninUrl";

@@ -32,6 +32,7 @@ struct BoardConnection {
     std::mutex sendMutex;
     // Guarded by the hub's mutex.
     std::string userId; // authenticated by the token of "connect" / "reconnect"
+    std::string token;  // that token: the login holds while it does
     int64_t customer = 0; // the attendee whose board key signed the login (0: none)
     std::string meeting;  // the meeting number of the login's board service
     std::string room;
@@ -45,17 +46,102 @@ constexpr int kStoreFailed = 1000; // the change could not be stored (a full dis
 constexpr int kBadToken = 1001;   // login refused
 constexpr int kLoginAgain = 1005; // a relogin the service cannot resume: log in afresh
 constexpr int kNoRight = 1004;   // the user's meeting role does not let it lead the board
+constexpr int kUnknownCommand = 1003; // a command the service has no row for
 constexpr size_t kRoomLogLimit = 2000;
 
-// The room commands that change who holds the board or what the others may do.
-bool LeadsBoard(const std::string& cmd)
+} // namespace
+
+// Who a row admits.
+enum class BoardNeed : int {
+    Socket, // any socket: the login commands decide by their token
+    Member, // a logged-in socket, in a room of its login's meeting or of none
+    Leader, // a member who leads the room: its live meeting's host or sharer, else the room's owner
+};
+
+struct BoardHub::Row {
+    const char* cmd;
+    BoardNeed need;
+};
+
+// The only place a command's check is decided; a command not here is
+// refused. Each acts on the room of the sender's socket (the room a command
+// names becomes it once admitted). What a page operation's records may do is
+// judged record by record by the boards' rights table.
+const BoardHub::Row BoardHub::kTable[] = {
+    {"connect", BoardNeed::Socket},
+    {"reconnect", BoardNeed::Socket},
+    {"disconnect", BoardNeed::Member},
+    {"ping", BoardNeed::Member},
+    {"pull.msg", BoardNeed::Member},
+    {"room.join", BoardNeed::Member},
+    {"room.leave", BoardNeed::Member},
+    {"room.status.get", BoardNeed::Member},
+    {"room.board.status", BoardNeed::Member},
+    {"room.board.whiteboard.list.get", BoardNeed::Member},
+    {"room.board.resource.get", BoardNeed::Member},
+    {"room.board.page.get", BoardNeed::Member},
+    {"room.board.vector.get", BoardNeed::Member},
+    {"room.board.operation", BoardNeed::Member},
+    {"room.board.start", BoardNeed::Leader},
+    {"room.board.stop", BoardNeed::Leader},
+    {"room.board.lock", BoardNeed::Leader},
+    {"room.board.unlock", BoardNeed::Leader},
+    {"room.board.preview.change", BoardNeed::Leader},
+    {"room.board.edit.change", BoardNeed::Leader},
+    {"room.share.stop", BoardNeed::Leader},
+};
+
+std::vector<BoardHub::Message> BoardHub::Messages()
 {
-    return cmd == "room.board.start" || cmd == "room.board.stop" || cmd == "room.board.lock" ||
-           cmd == "room.board.unlock" || cmd == "room.board.preview.change" || cmd == "room.board.edit.change" ||
-           cmd == "room.share.stop";
+    std::vector<Message> all;
+    for (const Row& row : kTable)
+        all.push_back({row.cmd, row.need == BoardNeed::Socket, row.need == BoardNeed::Leader});
+    return all;
 }
 
-} // namespace
+const BoardHub::Row* BoardHub::FindRow(const std::string& cmd)
+{
+    for (const Row& row : kTable)
+        if (cmd == row.cmd)
+            return &row;
+    return nullptr;
+}
+
+int BoardHub::admit(const ConnPtr& conn, const Row& row, const Json::Value& data)
+{
+    if (row.need == BoardNeed::Socket)
+        return kOk;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (conn->userId.empty())
+        return kBadToken;
+    // The login holds while its session does: a removal or the end of its
+    // meeting's run ends what the socket may send, whether or not the
+    // socket is gone yet.
+    const std::string token = conn->token;
+    lock.unlock();
+    if (!seats::BoardSession(m_cloud, token))
+        return kBadToken;
+    lock.lock();
+    // A login enters the board rooms of its own meeting and rooms of no
+    // meeting; another meeting's boards are not its to read or write.
+    if (jr::Member(data, "RoomCode").isString()) {
+        const std::string named = jr::ScalarText(data, "RoomCode");
+        const std::string meeting = conn->meeting;
+        lock.unlock();
+        const std::string roomMeeting = m_cloud.hub().boardRoomMeeting(named);
+        if (!roomMeeting.empty() && roomMeeting != meeting)
+            return kNoRight;
+        lock.lock();
+        conn->room = named;
+    }
+    if (row.need != BoardNeed::Leader)
+        return kOk;
+    const std::string room = conn->room, user = conn->userId, meeting = conn->meeting;
+    const int64_t customer = conn->customer;
+    lock.unlock();
+    // Without a room the room service answers that there is none.
+    return room.empty() || mayLead(room, row.cmd, user, customer, meeting) ? kOk : kNoRight;
+}
 
 BoardHub::BoardHub(CloudServer& cloud) : m_cloud(cloud) {}
 
@@ -149,6 +235,7 @@ std::string BoardHub::authenticate(const ConnPtr& conn, const std::string& token
     if (!conn->userId.empty() && conn->userId != user)
         return {}; // a socket speaks for one board user for its life
     conn->userId = user;
+    conn->token = token;
     conn->customer = jr::Int((*session), "customer_id", 0);
     conn->meeting = service.rfind("board-", 0) == 0 ? service.substr(6) : std::string();
     conn->deadline.clear();
@@ -215,7 +302,13 @@ void BoardHub::handle(const ConnPtr& conn, const std::string& text)
 
     Json::Value reply;
     bool closeAfter = false;
-    if (auto injection = m_cloud.takeInjection("board:" + cmd)) {
+    // The row admits first; only then may a script answer in its place.
+    const Row* row = FindRow(cmd);
+    const int refused = row ? admit(conn, *row, data) : kUnknownCommand;
+    if (refused != kOk) {
+        reply["CMDNO"] = cmd;
+        reply["Result"] = refused;
+    } else if (auto injection = m_cloud.takeInjection("board:" + cmd)) {
         if (injection->delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(injection->delayMs));
         if (injection->close) {
@@ -248,8 +341,7 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
     Json::Value reply;
     reply["CMDNO"] = cmd;
     reply["Result"] = kOk;
-    // A login enters the board rooms of its own meeting and rooms of no
-    // meeting; another meeting's boards are not its to read or write.
+    // A relogin names the room it was in: its own meeting's or one of none.
     const bool namesRoom = jr::Member(data, "RoomCode").isString();
     const std::string namedRoom = namesRoom ? jr::ScalarText(data, "RoomCode") : std::string();
     const std::string roomMeeting = namesRoom ? m_cloud.hub().boardRoomMeeting(namedRoom) : std::string();
@@ -281,13 +373,6 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
         closeAfter = true;
         return reply;
     }
-    if (namesRoom) {
-        if (!mayEnter()) {
-            reply["Result"] = kNoRight;
-            return reply;
-        }
-        conn->room = namedRoom;
-    }
     if (IsBoardPageCommand(cmd)) {
         const std::string roomCode = conn->room;
         const std::string user = conn->userId;
@@ -306,7 +391,9 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
             rights.presenter = r.presenter;
             rights.mayDraw = r.mayDraw;
         }
-        Json::Value answered = AnswerBoardPageCommand(m_cloud, roomCode, user, rights, cmd, data);
+        // Page files of a meeting's room are that meeting's, their links the asker's.
+        const PageFiles files{roomCode.empty() ? std::string() : m_cloud.hub().boardRoomMeeting(roomCode), customer};
+        Json::Value answered = AnswerBoardPageCommand(m_cloud, roomCode, user, rights, cmd, data, files);
         if (cmd == "room.board.operation" && jsonread::Text(data, "Type") == "switchpage" &&
             jsonread::Int(answered, "Result", -1) == kOk)
             m_roomService.PageSwitched(roomCode, jsonread::Id(data, "WBID"), jsonread::Id(data, "PageNO"));
@@ -344,16 +431,11 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
     }
     if (RoomService::Handles(cmd)) {
         const std::string roomCode = conn->room, user = conn->userId;
-        const int64_t customer = conn->customer;
-        const std::string meeting = conn->meeting;
         if (cmd == "room.leave")
             conn->room.clear();
         lock.unlock();
-        const bool leads = LeadsBoard(cmd) && !roomCode.empty();
-        if (leads && !mayLead(roomCode, cmd, user, customer, meeting)) {
-            reply["Result"] = kNoRight;
-            return reply;
-        }
+        // Its row admitted the sender to lead (kTable).
+        const bool leads = FindRow(cmd) && FindRow(cmd)->need == BoardNeed::Leader && !roomCode.empty();
         std::string notifyCmd;
         Json::Value notify;
         m_roomService.Answer(roomCode, user, cmd, data, reply, notifyCmd, notify);
@@ -365,10 +447,8 @@ Json::Value BoardHub::answer(const ConnPtr& conn, const std::string& cmd, const 
             reply["MsgSeq"] = relay(conn, notifyCmd, notify)["MsgSeq"];
         return reply;
     }
-    lock.unlock();
-    const Json::Value relayed = relay(conn, cmd, data);
-    if (relayed.isMember("MsgSeq"))
-        reply["MsgSeq"] = relayed["MsgSeq"];
+    // Every row is answered above; nothing is passed on as it came.
+    reply["Result"] = kUnknownCommand;
     return reply;
 }
 

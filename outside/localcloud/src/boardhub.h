@@ -23,6 +23,7 @@ namespace localcloud {
 
 class CloudServer;
 struct BoardConnection;
+enum class BoardNeed : int;
 
 class BoardHub final {
 public:
@@ -36,8 +37,25 @@ public:
     int disconnect(const std::string& userId, bool requested);
     void closeAll();
 
+    // Every command of the socket's table, with the sender it admits (tests
+    // walk them all): "before login" rows are answered to any socket, the
+    // others to a logged-in one in rooms of its own meeting (or of none),
+    // "leads" rows to who leads the room.
+    struct Message {
+        std::string cmd;
+        bool beforeLogin = false;
+        bool leads = false;
+    };
+    static std::vector<Message> Messages();
+
 private:
     using ConnPtr = std::shared_ptr<BoardConnection>;
+    struct Row;
+    static const Row kTable[];
+    static const Row* FindRow(const std::string& cmd);
+    // 0 when the row admits the socket for `data` (the room it names
+    // becomes the socket's), else the refusal's code.
+    int admit(const ConnPtr& conn, const Row& row, const Json::Value& data);
     struct Room {
         int64_t lastSeq = 0;
         std::vector<Json::Value> log; // messages with their "MsgSeq", oldest first

@@ -97,7 +97,8 @@ Json::Value BatchesBetween(const Json::Value& page, int64_t from, int64_t to, in
 
 // The file-list form: the newest batches inline, the older ones one batch
 // per line in files served under /files/.
-void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::Value& senders, Json::Value& reply)
+void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::Value& senders, const PageFiles& owner,
+                    Json::Value& reply)
 {
     const size_t n = batches.size();
     const size_t inlineFrom = n > kInlineBatches ? n - kInlineBatches : 0;
@@ -118,7 +119,7 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
         // Random names, read through the signed links this answer hands out.
         const std::string name = files::NewName(".txt");
         try {
-            files::Record(cloud, name, "", 0, "");
+            files::Record(cloud, name, "", 0, owner.meeting);
         } catch (const StoreWriteError&) {
             reply["Result"] = kStoreFailed; // part of the page would be missing
             return;
@@ -126,7 +127,7 @@ void SplitIntoFiles(CloudServer& cloud, const Json::Value& batches, const Json::
         std::ofstream out(cloud.folder() + "/files/" + name, std::ios::binary | std::ios::trunc);
         out << text;
         if (out)
-            files.append(files::Link(cloud, name));
+            files.append(files::Link(cloud, name, owner.holder));
     }
     reply["vector_cache_list"] = cache.empty() ? std::string() : ToJsonText(cache);
     reply["vector_cdn_list"] = ToJsonText(files);
@@ -312,7 +313,8 @@ Verdict CheckBatch(const Json::Value& batch, const std::string& user, const boar
     return worst;
 }
 
-Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Value& data, Json::Value reply)
+Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Value& data, const PageFiles& owner,
+                    Json::Value reply)
 {
     int64_t board = jr::Id(data, "WBID");
     int64_t page = jr::Id(data, "PageNO");
@@ -341,11 +343,12 @@ Json::Value PageGet(CloudServer& cloud, const std::string& room, const Json::Val
     reply["cur_page_info"] = desc;
     Json::Value allSenders;
     const Json::Value all = BatchesBetween(doc, INT64_MIN, INT64_MAX, nullptr, &allSenders);
-    SplitIntoFiles(cloud, all, allSenders, reply);
+    SplitIntoFiles(cloud, all, allSenders, owner, reply);
     return reply;
 }
 
-Json::Value VectorGet(CloudServer& cloud, const std::string& room, const Json::Value& data, Json::Value reply)
+Json::Value VectorGet(CloudServer& cloud, const std::string& room, const Json::Value& data, const PageFiles& owner,
+                      Json::Value reply)
 {
     const int64_t board = jr::Id(data, "WBID");
     const int64_t page = jr::Id(data, "PageNO");
@@ -365,7 +368,7 @@ Json::Value VectorGet(CloudServer& cloud, const std::string& room, const Json::V
     marker["last"] = static_cast<Json::Int64>(last);
     marker["count"] = batches.size();
     reply["data"] = ToJsonText(marker);
-    SplitIntoFiles(cloud, batches, senders, reply);
+    SplitIntoFiles(cloud, batches, senders, owner, reply);
     return reply;
 }
 
@@ -456,7 +459,8 @@ bool IsBoardPageCommand(const std::string& cmd)
 }
 
 Json::Value AnswerBoardPageCommand(CloudServer& cloud, const std::string& room, const std::string& user,
-                                   const PageRights& rights, const std::string& cmd, const Json::Value& data)
+                                   const PageRights& rights, const std::string& cmd, const Json::Value& data,
+                                   const PageFiles& files)
 {
     Json::Value reply;
     reply["CMDNO"] = cmd;
@@ -468,9 +472,9 @@ Json::Value AnswerBoardPageCommand(CloudServer& cloud, const std::string& room, 
     // One lock for the read, change and write of a page's document.
     std::lock_guard<MeetingLocks> lock(cloud.meetingLock());
     if (cmd == "room.board.page.get")
-        return PageGet(cloud, room, data, reply);
+        return PageGet(cloud, room, data, files, reply);
     if (cmd == "room.board.vector.get")
-        return VectorGet(cloud, room, data, reply);
+        return VectorGet(cloud, room, data, files, reply);
     return Operation(cloud, room, user, rights, data, reply);
 }
 

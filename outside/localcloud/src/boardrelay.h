@@ -6,6 +6,7 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <string>
 
 namespace localcloud {
@@ -18,6 +19,14 @@ bool IsBoardPageCommand(const std::string& cmd);
 struct PageRights {
     bool presenter = false; // page switches and snapshots
     bool mayDraw = false;   // vector batches
+};
+
+// Whose the page files an answer hands out are: the meeting whose board the
+// room is ("" for a room of no meeting) and the member their links are
+// handed to, so a member removed from the meeting opens them no more.
+struct PageFiles {
+    std::string meeting;
+    int64_t holder = 0;
 };
 
 // The reply data of one page command sent in `room` by `user` (the socket's
@@ -33,6 +42,7 @@ struct PageRights {
 // Page switches and snapshots are checked by that table when they are made;
 // a stored page stays the room's whoever holds the board later.
 Json::Value AnswerBoardPageCommand(CloudServer& cloud, const std::string& room, const std::string& user,
-                                   const PageRights& rights, const std::string& cmd, const Json::Value& data);
+                                   const PageRights& rights, const std::string& cmd, const Json::Value& data,
+                                   const PageFiles& files = {});
 
 } // namespace localcloud

@@ -51,8 +51,9 @@ std::string MeetingOfSession(const Json::Value& session)
     return service.rfind("board-", 0) == 0 ? service.substr(6) : std::string();
 }
 
-// A stored object's address as handed out now: signed, for a while.
-Json::Value FreshLink(CloudServer& cloud, const Json::Value& url)
+// A stored object's address as handed out now to the session's customer:
+// signed, for a while, and for that holder.
+Json::Value FreshLink(CloudServer& cloud, const Json::Value& session, const Json::Value& url)
 {
     if (!url.isString())
         return url;
@@ -62,7 +63,7 @@ Json::Value FreshLink(CloudServer& cloud, const Json::Value& url)
         return url;
     std::string name = text.substr(at + 7);
     name = name.substr(0, name.find('?'));
-    return Json::Value(files::Link(cloud, name));
+    return Json::Value(files::Link(cloud, name, jr::Id(session, "customer_id")));
 }
 
 constexpr Json::ArrayIndex kMaxImages = 500; // pictures of one picture set
@@ -124,7 +125,7 @@ Json::Value LinkFor(CloudServer& cloud, const Json::Value& session, const Json::
     const int64_t fileId = jr::Id(entry, "file_id");
     if (fileId != 0 && !oss::OwnFile(cloud, session, fileId))
         return Json::Value("");
-    return FreshLink(cloud, jr::Member(entry, "file_url"));
+    return FreshLink(cloud, session, jr::Member(entry, "file_url"));
 }
 
 Json::Value MaterialDetail(CloudServer& cloud, const Json::Value& session, const Json::Value& m)
@@ -254,9 +255,20 @@ int CosFile(CloudServer& cloud, const Json::Value& session, const Json::Value& b
     files::Record(cloud, key, user, jsonread::Id(session, "customer_id"), MeetingOfSession(session));
     const int64_t fileId = oss::RecordBoardFile(cloud, session, key);
     oss::CosCredentials(cloud, key, user, reply);
-    reply["file_url"] = files::Link(cloud, key);
+    reply["file_url"] = files::Link(cloud, key, jsonread::Id(session, "customer_id"));
     reply["file_id"] = static_cast<Json::UInt64>(fileId);
     return 0;
+}
+
+// The board session its row admitted, in the form the handlers read.
+Json::Value SessionOf(const Caller& caller)
+{
+    Json::Value session(Json::objectValue);
+    session["user_id"] = caller.boardUser;
+    session["customer_id"] = static_cast<Json::Int64>(caller.customerId);
+    if (!caller.meeting.empty())
+        session["service"] = "board-" + caller.meeting;
+    return session;
 }
 
 } // namespace
@@ -264,8 +276,8 @@ int CosFile(CloudServer& cloud, const Json::Value& session, const Json::Value& b
 
 namespace board {
 
-int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBody, const Json::Value& body,
-           const std::map<std::string, std::string>& headers, Json::Value& reply)
+int Handle(CloudServer& cloud, const std::string& path, const Caller& caller, const std::string& rawBody,
+           const Json::Value& body, const std::map<std::string, std::string>& headers, Json::Value& reply)
 {
     int code = kCodeNotFound;
     try {
@@ -273,23 +285,22 @@ int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBo
         code = GuestLogin(cloud, rawBody, body, headers, reply);
     } else if (path == "/v1/oss/put") {
         code = oss::PutPart(cloud, body, reply);
+    } else if (caller.kind != Caller::Kind::Board || caller.boardUser.empty()) {
+        // Every other path acts for the board session its row admitted.
+        code = kCodeBadToken;
     } else if (path.rfind("/v1/conference/room/", 0) == 0) {
-        code = replay::Room(cloud, path, Header(headers, "token"), body, reply);
+        code = replay::Room(cloud, path, caller.token, body, reply);
     } else if (path == "/v1/conference/tim/logininfo") {
-        code = im::LoginInfo(cloud, Header(headers, "token"), reply);
+        code = im::LoginInfo(cloud, caller.token, reply);
     } else if (path.rfind("/v1/account/", 0) == 0) {
-        auto session = seats::BoardSession(cloud, Header(headers, "token"));
-        if (!session) {
-            code = kCodeBadToken;
-        } else {
-            const std::string rest = path.substr(12);
-            if (rest.rfind("material/", 0) == 0)
-                code = Materials(cloud, rest.substr(9), *session, body, reply);
-            else if (rest == "cos/file")
-                code = CosFile(cloud, *session, body, reply);
-            else if (rest == "ramupload")
-                code = oss::RamUpload(cloud, *session, body, reply);
-        }
+        const Json::Value session = SessionOf(caller);
+        const std::string rest = path.substr(12);
+        if (rest.rfind("material/", 0) == 0)
+            code = Materials(cloud, rest.substr(9), session, body, reply);
+        else if (rest == "cos/file")
+            code = CosFile(cloud, session, body, reply);
+        else if (rest == "ramupload")
+            code = oss::RamUpload(cloud, session, body, reply);
     }
     } catch (const StoreWriteError&) {
         reply = Json::Value(Json::objectValue); // nothing of a half-made answer

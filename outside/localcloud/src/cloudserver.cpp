@@ -815,6 +815,10 @@ Caller CloudServer::caller(const std::string& accessToken)
         return c;
     }
     c.customerId = jr::Int((*session), "customer_id");
+    if (c.known()) {
+        c.kind = Caller::Kind::Account;
+        c.token = accessToken;
+    }
     return c;
 }
 
@@ -1053,6 +1057,11 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             writeReply(response, refused.status, refused.body);
             return;
         }
+        // Past the public rows a body is an object, whatever came in; the
+        // caller is the admission's, handed to the handler beside it.
+        if (route->need != Need::Public && !body.isObject())
+            body = Json::Value(Json::objectValue);
+        const Caller& caller = admission.caller;
         std::optional<Injection> injection = takeInjection(path);
         if (AnsweredByScript(injection, response))
             return;
@@ -1072,10 +1081,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             if (scripted)
                 reply["code"] = injection->code;
             else
-                status = board::Handle(*this, path, text, body,
-                                       {{"sign", request.get("Sign", "")},
-                                        {"token", request.get("Token", BearerToken(request))}},
-                                       reply);
+                status = board::Handle(*this, path, caller, text, body, {{"sign", request.get("Sign", "")}}, reply);
             if (injection)
                 injection->mergeInto(reply);
             writeReply(response, status, reply);
@@ -1097,7 +1103,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             if (scripted)
                 code = injection->code;
             else
-                code = meeting::Handle(*this, op, body, data);
+                code = meeting::Handle(*this, op, caller, body, data);
             if (injection)
                 injection->mergeInto(data);
             reply["code"] = code;
@@ -1109,7 +1115,7 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
                 inner["errorCode"] = injection->code;
                 reply["response"] = inner;
             } else {
-                account::Handle(*this, op, body, reply);
+                account::Handle(*this, op, caller, body, reply);
             }
             if (injection && injection->data.isObject()) {
                 if (!reply["response"].isObject())

@@ -65,11 +65,25 @@ struct Injection {
     }
 };
 
-// Who an access token speaks for: a customer, or nobody (no, an unknown or an
-// expired token).
+// Who a request speaks for, as its route row admitted it: the customer of an
+// access token (or nobody: no, an unknown or an expired token), the service
+// of a service key, the board user of a board session. Handlers take it from
+// here alone, never from what a body says.
 struct Caller {
+    enum class Kind {
+        Nobody,  // a public row, or a token nobody holds
+        Account, // an access token's customer
+        Local,   // the machine's own log uploader on the loopback listener, with no session
+        Service, // a service that vouches for its users, by the key the cloud issued to it
+        Board,   // a board session: its board user, customer and meeting
+    };
     int64_t customerId = 0;
     bool expired = false;
+    Kind kind = Kind::Nobody;
+    std::string token;     // the token or key it was admitted with
+    std::string service;   // Service: which one ("chat", "third:<platform>")
+    std::string boardUser; // Board: the session's board user
+    std::string meeting;   // Board: the meeting number the session was opened for
     bool known() const { return customerId != 0; }
 };
 
@@ -227,7 +241,7 @@ private:
 
 // Services: each returns the answer code (0 = success) and fills `data`.
 namespace meeting {
-int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data);
+int Handle(CloudServer& cloud, const std::string& op, const Caller& caller, const Json::Value& body, Json::Value& data);
 // False when the store refused the end: the meeting still runs.
 [[nodiscard]] bool EndMeeting(CloudServer& cloud, const std::string& globalMeetingId, const Json::Value& members);
 // The meetings an earlier instance left running (their global ids and the
@@ -242,7 +256,7 @@ void EndUnreturned(CloudServer& cloud, const std::string& globalMeetingId);
 }
 namespace account {
 // `reply` is the whole answer ({"response": {...}}).
-int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& reply);
+int Handle(CloudServer& cloud, const std::string& op, const Caller& caller, const Json::Value& body, Json::Value& reply);
 // Creates (or updates) an account from a script: phone, password, nickname, company.
 Json::Value CreateAccount(CloudServer& cloud, const Json::Value& body);
 // Confirms a QR sign-in for the customer (the scripted phone; callers over

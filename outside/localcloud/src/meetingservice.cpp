@@ -229,11 +229,6 @@ Json::Value accountOf(CloudServer& cloud, int64_t customerId)
     return doc ? *doc : Json::Value();
 }
 
-int64_t publicCustomer(const Json::Value& body)
-{
-    return asId(jr::Member(jr::Member(body, "public"), "customer_id"));
-}
-
 void startMeeting(CloudServer& cloud, Json::Value& m, int64_t host, const std::string& theme)
 {
     m["running"] = true;
@@ -318,10 +313,10 @@ int entryChecks(CloudServer& cloud, const Json::Value& m, const Json::Value& acc
     return kOk;
 }
 
-int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int getMeetingInfo(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
     const std::string meetingId = jsonread::Text(body, "meeting_id");
-    const int64_t customer = asId(body["customer_id"]);
+    const int64_t customer = caller.customerId;
     const int joinType = jsonread::Int32(body, "join_type");
     if (meetingId.empty())
         return kInvalidArgument;
@@ -436,7 +431,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
 // secret, tried against the same limit as meeting numbers (per caller and
 // address), and opens the signalling join and a media seat; the meeting's
 // password and scope hold as for any entry.
-int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int getSharedMeetingInfo(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
     std::string code = jr::ScalarText(body, "share_code");
     if (code.empty() || code.size() > 64)
@@ -444,7 +439,7 @@ int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Valu
     // Codes are written in capitals; people type them either way.
     std::transform(code.begin(), code.end(), code.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const int64_t customer = asId(body["customer_id"]);
+    const int64_t customer = caller.customerId;
     const std::string peer = CloudServer::requestPeer();
     const std::string address = peer.empty() ? std::string() : "addr:" + peer;
     const std::string lookupSubject = "customer:" + std::to_string(customer);
@@ -472,9 +467,9 @@ int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Valu
     return kOk;
 }
 
-int getUserInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int getUserInfo(CloudServer& cloud, const Caller& caller, const Json::Value&, Json::Value& data)
 {
-    const int64_t customer = asId(body["customer_id"]);
+    const int64_t customer = caller.customerId;
     const Json::Value a = accountOf(cloud, customer);
     if (!a.isObject() || jr::Bool(a, "deleted", false))
         return kNotFound;
@@ -503,9 +498,9 @@ int getUserInfo(CloudServer& cloud, const Json::Value& body, Json::Value& data)
     return kOk;
 }
 
-int modifyNickname(CloudServer& cloud, const Json::Value& body, Json::Value&)
+int modifyNickname(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value&)
 {
-    const int64_t customer = asId(body["customer_id"]);
+    const int64_t customer = caller.customerId;
     const std::string nickname = jr::ScalarText(body, "nickname");
     if (nickname.empty())
         return kInvalidArgument;
@@ -518,9 +513,9 @@ int modifyNickname(CloudServer& cloud, const Json::Value& body, Json::Value&)
     return kOk;
 }
 
-int getContacts(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int getContacts(CloudServer& cloud, const Caller& caller, const Json::Value&, Json::Value& data)
 {
-    const int64_t customer = asId(body["customer_id"]);
+    const int64_t customer = caller.customerId;
     const Json::Value self = accountOf(cloud, customer);
     if (!self.isObject())
         return kNotFound;
@@ -548,13 +543,15 @@ int getContacts(CloudServer& cloud, const Json::Value& body, Json::Value& data)
     return kOk;
 }
 
-Json::Value appointmentFrom(const Json::Value& body)
+// An appointment as the body describes it, owned by `owner`.
+Json::Value appointmentFrom(const Json::Value& body, int64_t owner)
 {
     Json::Value a;
     for (const char* key : {"theme", "meeting_password", "extra_text"})
         a[key] = jr::ScalarText(body, key);
-    for (const char* key : {"start_time", "end_time", "customer_id"})
+    for (const char* key : {"start_time", "end_time"})
         a[key] = static_cast<Json::Int64>(asId(body[key]));
+    a["customer_id"] = static_cast<Json::Int64>(owner);
     for (const char* key : {"company_id", "option_flag", "is_mute", "meeting_scope", "video_switch",
                             "share_watermark", "meeting_id_type", "share_right", "advance_entry",
                             "forbid_screenshot", "meeting_type", "is_send_sms"})
@@ -594,17 +591,17 @@ std::string seriesNumber(CloudServer& cloud, const Json::Value& a)
     return {};
 }
 
-int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int addAppointment(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
-    if (asId(body["customer_id"]) == 0)
+    if (caller.customerId == 0)
         return kInvalidArgument;
-    Json::Value a = appointmentFrom(body);
+    Json::Value a = appointmentFrom(body, caller.customerId);
     const int64_t id = cloud.store().nextId("appointment", 1);
     if (id < 0)
         return kStoreFailed;
     a["appointment_id"] = static_cast<Json::Int64>(id);
     std::string meetingId = seriesNumber(cloud, a);
-    const Json::Value owner = accountOf(cloud, asId(body["customer_id"]));
+    const Json::Value owner = accountOf(cloud, caller.customerId);
     if (meetingId.empty()) {
         if (jr::Int32(a, "meeting_id_type") == 0 && owner.isObject() && !jr::ScalarText(owner, "roomid").empty())
             meetingId = jr::ScalarText(owner, "roomid");
@@ -648,38 +645,36 @@ int addAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& dat
 }
 
 // Appointments are changed by their owner alone.
-bool ownedBy(const Json::Value& appointment, const Json::Value& body)
+bool ownedBy(const Json::Value& appointment, const Caller& caller)
 {
-    return asId(appointment["customer_id"]) == asId(body["customer_id"]);
+    return caller.customerId != 0 && asId(appointment["customer_id"]) == caller.customerId;
 }
 
-int updateAppointment(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int updateAppointment(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
     const int64_t id = asId(body["appointment_id"]);
     auto doc = cloud.store().get("appointment", idText(id));
     if (!doc)
         return kAppointmentMissing;
-    if (!ownedBy(*doc, body))
+    if (!ownedBy(*doc, caller))
         return kTokenInvalid;
-    Json::Value a = appointmentFrom(body);
+    Json::Value a = appointmentFrom(body, caller.customerId);
     for (const char* key : {"appointment_id", "meeting_id", "unicode", "short_url", "customer_nickname"})
         a[key] = (*doc)[key];
     keepSeries(a, *doc);
-    if (asId(a["customer_id"]) == 0)
-        a["customer_id"] = (*doc)["customer_id"];
     if (!cloud.store().put("appointment", idText(id), a))
         return kStoreFailed;
     data["appointment_id"] = static_cast<Json::Int64>(id);
     return kOk;
 }
 
-int deleteAppointment(CloudServer& cloud, const Json::Value& body, Json::Value&)
+int deleteAppointment(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value&)
 {
     const int64_t id = asId(body["appointment_id"]);
     auto doc = cloud.store().get("appointment", idText(id));
     if (!doc)
         return kAppointmentMissing;
-    if (!ownedBy(*doc, body))
+    if (!ownedBy(*doc, caller))
         return kTokenInvalid;
     StoreBatch batch;
     batch.remove("unicode", jr::ScalarText((*doc), "unicode"));
@@ -695,9 +690,13 @@ int deleteAppointment(CloudServer& cloud, const Json::Value& body, Json::Value&)
     return kOk;
 }
 
+// Whether the appointment is the customer's or names it among its
+// attendees; nobody's (0) concerns no appointment.
 bool concerns(const Json::Value& a, int64_t customer)
 {
-    if (customer == 0 || asId(a["customer_id"]) == customer)
+    if (customer == 0)
+        return false;
+    if (asId(a["customer_id"]) == customer)
         return true;
     for (const auto& at : a["attendees"])
         if (asId(at["customer_id"]) == customer)
@@ -716,22 +715,22 @@ std::vector<Json::Value> appointmentsFor(CloudServer& cloud, int64_t customer, i
     return out;
 }
 
-int getAppointments(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int getAppointments(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
     Json::Value list(Json::arrayValue);
-    for (const auto& a : appointmentsFor(cloud, publicCustomer(body), asId(body["start_time"])))
+    for (const auto& a : appointmentsFor(cloud, caller.customerId, asId(body["start_time"])))
         list.append(a);
     data["appointments"] = list;
     return kOk;
 }
 
-int getAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int getAttendList(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
     // Pages of 20, sorted by start. The client sends the start time (ms) of
     // the latest entry it laid out and gets what starts after it; a small
     // cursor is still read as the index of the first entry.
     const int64_t cursor = std::max<int64_t>(0, asId(body["cursor"]));
-    const auto all = appointmentsFor(cloud, publicCustomer(body), 0);
+    const auto all = appointmentsFor(cloud, caller.customerId, 0);
     size_t first = static_cast<size_t>(std::min<int64_t>(cursor, static_cast<int64_t>(all.size())));
     const bool byStart = cursor >= kStartTimeCursor;
     if (byStart) {
@@ -754,9 +753,9 @@ int getAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& data
 // An appointment's code is looked up like a meeting number (codes that lead
 // nowhere count per caller and address), and its password is its owner's
 // to read: an invitee is asked for it on entry.
-int getAppointInfoByUnicode(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int getAppointInfoByUnicode(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
-    const int64_t customer = asId(body["customer_id"]);
+    const int64_t customer = caller.customerId;
     const std::string peer = CloudServer::requestPeer();
     const std::string address = peer.empty() ? std::string() : "addr:" + peer;
     const std::string lookupSubject = "customer:" + std::to_string(customer);
@@ -775,16 +774,15 @@ int getAppointInfoByUnicode(CloudServer& cloud, const Json::Value& body, Json::V
     return kOk;
 }
 
-int relateAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int relateAttendList(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
     // Occurrences of a series: every appointment whose extra text names it,
     // in the order they take place.
     const std::string relate = jr::ScalarText(body, "relate_id");
     // The series' owner and invitees see its occurrences.
-    const int64_t caller = body.isMember("customer_id") ? asId(body["customer_id"]) : publicCustomer(body);
     std::vector<Json::Value> found;
     for (const auto& [id, a] : cloud.store().list("appointment"))
-        if (!relate.empty() && jr::ScalarText(a, "extra_text") == relate && concerns(a, caller))
+        if (!relate.empty() && jr::ScalarText(a, "extra_text") == relate && concerns(a, caller.customerId))
             found.push_back(a);
     std::sort(found.begin(), found.end(),
               [](const Json::Value& x, const Json::Value& y) { return asId(x["start_time"]) < asId(y["start_time"]); });
@@ -801,9 +799,9 @@ int relateAttendList(CloudServer& cloud, const Json::Value& body, Json::Value& d
     return kOk;
 }
 
-int getHistory(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int getHistory(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
-    const int64_t customer = asId(body["customer_id"]);
+    const int64_t customer = caller.customerId;
     const int64_t start = std::max<int64_t>(0, std::atoll(jr::ScalarText(body, "start", "0").c_str()));
     std::vector<Json::Value> mine;
     for (const auto& [id, h] : cloud.store().list("history")) {
@@ -833,22 +831,22 @@ bool attended(const Json::Value& h, int64_t customer)
     return member;
 }
 
-int deleteHistory(CloudServer& cloud, const Json::Value& body, Json::Value&)
+int deleteHistory(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value&)
 {
     const std::string id = idText(asId(body["id"]));
     auto h = cloud.store().get("history", id);
-    if (!h || !attended(*h, asId(body["customer_id"])))
+    if (!h || !attended(*h, caller.customerId))
         return kNotFound;
     StoreBatch batch;
     batch.remove("history", id);
     return cloud.store().commit(batch) ? kOk : kStoreFailed;
 }
 
-int downloadNotes(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int downloadNotes(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
     // A meeting's notes are for those who attended it.
     if (auto h = cloud.store().get("history", jr::ScalarText(body, "id"));
-        h && !attended(*h, asId(body["customer_id"])))
+        h && !attended(*h, caller.customerId))
         return kNotFound;
     auto doc = cloud.store().get("notes", jr::ScalarText(body, "id"));
     if (!doc)
@@ -857,12 +855,12 @@ int downloadNotes(CloudServer& cloud, const Json::Value& body, Json::Value& data
     return kOk;
 }
 
-int getShortUrl(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int getShortUrl(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
     const std::string longUrl = jr::ScalarText(body, "long_url");
     if (longUrl.empty() || longUrl.size() > kLongUrlBytes)
         return kInvalidArgument;
-    if (!cloud.guards().links.take("customer:" + std::to_string(asId(body["customer_id"]))) ||
+    if (!cloud.guards().links.take("customer:" + std::to_string(caller.customerId)) ||
         !RoomForRow(cloud, "shorturl", kShortUrlTotal))
         return kRepeated;
     const std::string code = cloud.randomHex(8);
@@ -877,7 +875,7 @@ int getShortUrl(CloudServer& cloud, const Json::Value& body, Json::Value& data)
     return kOk;
 }
 
-int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+int uploadLogFile(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
     std::string name = jr::ScalarText(body, "name");
     // Only a plain file name is kept from what the client sends.
@@ -892,7 +890,7 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
         return kInvalidArgument;
     // One package is capped, and each caller's packages per day (the
     // machine's own uploader without a session shares one allowance).
-    const int64_t customer = asId(body["customer_id"]);
+    const int64_t customer = caller.customerId;
     const std::string quotaKey = "logs/" + (customer > 0 ? std::to_string(customer) : std::string("local")) + "/" +
                                  std::to_string(CloudServer::nowMs() / (24LL * 3600 * 1000));
     if (static_cast<long long>(bytes.size()) > files::kLogFileBytes)
@@ -912,8 +910,8 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
     }
     // Each caller's packages in a folder of its own: a name another caller
     // sent never reaches them.
-    const std::string caller = customer > 0 ? std::to_string(customer) : std::string("local");
-    const std::string folder = cloud.folder() + "/uploads/" + caller;
+    const std::string owner = customer > 0 ? std::to_string(customer) : std::string("local");
+    const std::string folder = cloud.folder() + "/uploads/" + owner;
     ::mkdir((cloud.folder() + "/uploads").c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
     const std::string path = folder + "/" + name;
@@ -924,7 +922,7 @@ int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data
         std::remove(path.c_str());
         return 1000;
     }
-    data["url"] = cloud.baseUrl() + "/uploads/" + caller + "/" + name;
+    data["url"] = cloud.baseUrl() + "/uploads/" + owner + "/" + name;
     data["size"] = static_cast<Json::UInt64>(bytes.size());
     return kOk;
 }
@@ -1001,47 +999,47 @@ void EndUnreturned(CloudServer& cloud, const std::string& globalMeetingId)
             std::cerr << "localcloud: could not store the end of meeting " << globalMeetingId << "\n";
 }
 
-int Handle(CloudServer& cloud, const std::string& op, const Json::Value& body, Json::Value& data)
+int Handle(CloudServer& cloud, const std::string& op, const Caller& caller, const Json::Value& body, Json::Value& data)
 {
     if (op == "getMeetingInfo")
-        return getMeetingInfo(cloud, body, data);
+        return getMeetingInfo(cloud, caller, body, data);
     if (op == "getSharedMeetingInfo")
-        return getSharedMeetingInfo(cloud, body, data);
+        return getSharedMeetingInfo(cloud, caller, body, data);
     if (op == "getSysConfiguration") {
         auto doc = cloud.store().get("config", "sys");
         data = doc ? *doc : defaultSysConfig(cloud);
         return kOk;
     }
     if (op == "getUserInfo")
-        return getUserInfo(cloud, body, data);
+        return getUserInfo(cloud, caller, body, data);
     if (op == "modifyNickname")
-        return modifyNickname(cloud, body, data);
+        return modifyNickname(cloud, caller, body, data);
     if (op == "getContacts")
-        return getContacts(cloud, body, data);
+        return getContacts(cloud, caller, body, data);
     if (op == "addAppointment")
-        return addAppointment(cloud, body, data);
+        return addAppointment(cloud, caller, body, data);
     if (op == "updateAppointment")
-        return updateAppointment(cloud, body, data);
+        return updateAppointment(cloud, caller, body, data);
     if (op == "deleteAppointment")
-        return deleteAppointment(cloud, body, data);
+        return deleteAppointment(cloud, caller, body, data);
     if (op == "getAppointments")
-        return getAppointments(cloud, body, data);
+        return getAppointments(cloud, caller, body, data);
     if (op == "getAttendList")
-        return getAttendList(cloud, body, data);
+        return getAttendList(cloud, caller, body, data);
     if (op == "getAppointInfoByUnicode")
-        return getAppointInfoByUnicode(cloud, body, data);
+        return getAppointInfoByUnicode(cloud, caller, body, data);
     if (op == "relateAttendList")
-        return relateAttendList(cloud, body, data);
+        return relateAttendList(cloud, caller, body, data);
     if (op == "getHistory")
-        return getHistory(cloud, body, data);
+        return getHistory(cloud, caller, body, data);
     if (op == "deleteHistory")
-        return deleteHistory(cloud, body, data);
+        return deleteHistory(cloud, caller, body, data);
     if (op == "downloadNotes")
-        return downloadNotes(cloud, body, data);
+        return downloadNotes(cloud, caller, body, data);
     if (op == "getShortUrl")
-        return getShortUrl(cloud, body, data);
+        return getShortUrl(cloud, caller, body, data);
     if (op == "uploadLogFile")
-        return uploadLogFile(cloud, body, data);
+        return uploadLogFile(cloud, caller, body, data);
     return kNotFound;
 }
 

@@ -135,7 +135,7 @@ int RamUpload(CloudServer& cloud, const Json::Value& session, const Json::Value&
     reply["end_point"] = cloud.hostPort();
     reply["bucket"] = kBucket;
     reply["path"] = object;
-    reply["file_url"] = files::Link(cloud, name);
+    reply["file_url"] = files::Link(cloud, name, jsonread::Id(session, "customer_id"));
     Json::Value credentials;
     credentials["AccessKeyId"] = "LTAI" + cloud.randomHex(8);
     credentials["AccessKeySecret"] = cloud.randomHex(15);

@@ -138,7 +138,8 @@ Admission admitted()
 }
 
 // The caller of a meeting- or account-service request, by its token alone.
-Admission byToken(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRequest& request, Json::Value& body)
+Admission byToken(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRequest& request,
+                  const Json::Value& body)
 {
     Admission a;
     std::string token = CloudServer::BearerToken(request);
@@ -151,23 +152,15 @@ Admission byToken(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServe
         return a;
     }
     if (r.refusal == Refusal::Meeting) {
-        // A body that names another customer is refused; every id the
-        // service reads is the token's.
+        // A body that names another customer is refused: the service acts
+        // for the token's alone.
         const int64_t named = jr::Id(body, "customer_id");
         const int64_t publicNamed = jr::Id(jr::Object(body, "public"), "customer_id");
         if ((named != 0 && named != caller.customerId) || (publicNamed != 0 && publicNamed != caller.customerId))
             return a;
-        body["customer_id"] = static_cast<Json::Int64>(caller.customerId);
-        if (!jr::IsObject(body, "public"))
-            body["public"] = Json::Value(Json::objectValue);
-        body["public"]["customer_id"] = static_cast<Json::Int64>(caller.customerId);
-    } else {
-        body["token"] = token;
-        body["customer_id"] = static_cast<Json::Int64>(caller.customerId);
     }
     a.admitted = true;
-    a.customerId = caller.customerId;
-    a.token = token;
+    a.caller = caller;
     return a;
 }
 
@@ -205,24 +198,13 @@ const Route* FindRoute(const std::string& path)
     return best;
 }
 
-Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRequest& request, Json::Value& body,
-                bool loopbackListener, const std::string& scriptKey)
+Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerRequest& request,
+                const Json::Value& body, bool loopbackListener, const std::string& scriptKey)
 {
     switch (r.need) {
     case Need::Public:
     case Need::SocketLogin:
         // Public bodies go to their handler as they came (a translation's is an array).
-        return admitted();
-    default:
-        break;
-    }
-    // The other rows write the caller's id into the body: whatever came in,
-    // it is an object from here on.
-    if (!body.isObject())
-        body = Json::Value(Json::objectValue);
-    switch (r.need) {
-    case Need::Public:
-    case Need::SocketLogin:
         return admitted();
     case Need::Token:
         return byToken(cloud, r, request, body);
@@ -230,11 +212,13 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
         std::string key = CloudServer::BearerToken(request);
         if (key.empty())
             key = jr::Text(body, "token");
-        if (account::ServiceOfKey(cloud, key).empty())
+        const std::string service = account::ServiceOfKey(cloud, key);
+        if (service.empty())
             return Admission();
-        body["token"] = key; // the handler reads which service it is
         Admission a = admitted();
-        a.token = key;
+        a.caller.kind = Caller::Kind::Service;
+        a.caller.token = key;
+        a.caller.service = service;
         return a;
     }
     case Need::TokenOrLocal: {
@@ -244,16 +228,23 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
             !CloudServer::BearerToken(request).empty() || !jr::Text(jr::Object(body, "public"), "token").empty();
         if (tokenGiven || !loopbackListener)
             return byToken(cloud, r, request, body);
-        body["customer_id"] = Json::Int64(0);
-        if (jr::IsObject(body, "public"))
-            body["public"]["customer_id"] = Json::Int64(0);
-        return admitted();
+        Admission a = admitted();
+        a.caller.kind = Caller::Kind::Local;
+        return a;
     }
     case Need::BoardSession: {
         const std::string token = boardToken(request);
+        auto session = token.empty() ? std::nullopt : seats::BoardSession(cloud, token);
         Admission a;
-        a.admitted = !token.empty() && seats::BoardSession(cloud, token).has_value();
-        a.token = a.admitted ? token : std::string();
+        a.admitted = session.has_value();
+        if (session) {
+            a.caller.kind = Caller::Kind::Board;
+            a.caller.token = token;
+            a.caller.customerId = jr::Id(*session, "customer_id");
+            a.caller.boardUser = jr::ScalarText(*session, "user_id");
+            const std::string service = jr::Text(*session, "service");
+            a.caller.meeting = service.rfind("board-", 0) == 0 ? service.substr(6) : std::string();
+        }
         return a;
     }
     case Need::SeatKey: {
@@ -281,8 +272,8 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
         const Poco::URI uri(request.getURI());
         const std::string name = uri.getPath().substr(r.path.size());
         Admission a;
-        a.admitted = files::MayRead(cloud, name, queryValue(uri, "expires"), queryValue(uri, "sig"),
-                                    CloudServer::BearerToken(request), request.get("Token", ""));
+        const files::LinkQuery link{queryValue(uri, "expires"), queryValue(uri, "holder"), queryValue(uri, "sig")};
+        a.admitted = files::MayRead(cloud, name, link, CloudServer::BearerToken(request), request.get("Token", ""));
         return a;
     }
     case Need::Loopback: {
@@ -380,9 +371,11 @@ RefusalAnswer RefusalFor(const Route& r, const Admission& admission)
     return out;
 }
 
-std::string SignFileLink(const std::string& secret, const std::string& name, long long expiresAtS)
+std::string SignFileLink(const std::string& secret, const std::string& name, long long expiresAtS, int64_t holder)
 {
-    const std::string text = name + "\n" + std::to_string(expiresAtS);
+    std::string text = name + "\n" + std::to_string(expiresAtS);
+    if (holder != 0)
+        text += "\n" + std::to_string(holder);
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(text.data()),
@@ -397,15 +390,23 @@ std::string SignFileLink(const std::string& secret, const std::string& name, lon
 }
 
 bool FileLinkValid(const std::string& secret, const std::string& name, const std::string& expires,
-                   const std::string& sig, long long nowS)
+                   const std::string& holder, const std::string& sig, long long nowS, int64_t* holderOut)
 {
-    if (secret.empty() || expires.empty() || sig.empty() || expires.size() > 18)
+    auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 18 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (secret.empty() || sig.empty() || !digits(expires) || (!holder.empty() && !digits(holder)))
         return false;
-    for (char c : expires)
-        if (c < '0' || c > '9')
-            return false;
     const long long at = std::atoll(expires.c_str());
-    return at >= nowS && SameSecret(SignFileLink(secret, name, at), sig);
+    const int64_t by = holder.empty() ? 0 : std::atoll(holder.c_str());
+    if (!holder.empty() && by == 0)
+        return false; // "holder=0" is no form the cloud hands out
+    if (at < nowS || !SameSecret(SignFileLink(secret, name, at, by), sig))
+        return false;
+    if (holderOut)
+        *holderOut = by;
+    return true;
 }
 
 } // namespace localcloud

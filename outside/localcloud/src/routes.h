@@ -4,6 +4,8 @@
 // before the handler runs, so a route without a check cannot look like one
 // with it.
 
+#include "cloudserver.h"
+
 #include <json/json.h>
 
 #include <cstddef>
@@ -98,16 +100,15 @@ const Route* FindRoute(const std::string& path);
 struct Admission {
     bool admitted = false;
     bool expired = false;  // refused for an expired token
-    int64_t customerId = 0; // Token rows: the token's customer
-    std::string token;      // the token it was admitted with
+    Caller caller;         // who the handler acts for (Nobody on public rows)
 };
 
-// Checks a request against its row. `body` is the parsed JSON body; Token
-// rows write the caller's id into it (meeting service: "customer_id" and
-// "public.customer_id", refused when the body names another; account
-// service: "token" and "customer_id").
-Admission Admit(CloudServer& cloud, const Route& row, const Poco::Net::HTTPServerRequest& request, Json::Value& body,
-                bool loopbackListener, const std::string& scriptKey);
+// Checks a request against its row; `body` is the parsed JSON body, read
+// only to refuse one that names another customer than the token's (the
+// meeting service) and, on rows whose proof travels in the body (old
+// clients' tokens, upload grants, board logins), for that proof.
+Admission Admit(CloudServer& cloud, const Route& row, const Poco::Net::HTTPServerRequest& request,
+                const Json::Value& body, bool loopbackListener, const std::string& scriptKey);
 
 // The largest body this request may send, decided before any of it is read:
 // the row's cap where the headers already name a caller the row admits (or
@@ -124,10 +125,15 @@ struct RefusalAnswer {
 };
 RefusalAnswer RefusalFor(const Route& row, const Admission& admission);
 
-// Signed links to stored files: "/files/<name>?expires=<unix s>&sig=<hex>"
-// with an HMAC-SHA256 of name and expiry under the cloud's link secret.
-std::string SignFileLink(const std::string& secret, const std::string& name, long long expiresAtS);
+// Signed links to stored files: "/files/<name>?expires=<unix s>&holder=<customer>&sig=<hex>"
+// with an HMAC-SHA256 of name, expiry and holder (the customer the link was
+// handed to; 0 and no "holder" for a file of no meeting) under the cloud's
+// link secret. The holder is checked when the link is served.
+std::string SignFileLink(const std::string& secret, const std::string& name, long long expiresAtS,
+                         int64_t holder = 0);
+// Whether the link is the cloud's and not expired; `holder` is the link's
+// "holder" text ("" for none), read into `holderOut`.
 bool FileLinkValid(const std::string& secret, const std::string& name, const std::string& expires,
-                   const std::string& sig, long long nowS);
+                   const std::string& holder, const std::string& sig, long long nowS, int64_t* holderOut = nullptr);
 
 } // namespace localcloud

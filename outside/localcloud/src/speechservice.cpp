@@ -32,7 +32,7 @@ std::string Text(const Json::Value& m, const char* key)
 std::string ConfiguredKey(CloudServer& cloud)
 {
     Json::Value config;
-    meeting::Handle(cloud, "getSysConfiguration", Json::Value(Json::objectValue), config);
+    meeting::Handle(cloud, "getSysConfiguration", Caller(), Json::Value(Json::objectValue), config);
     std::istringstream in(Text(config, "ms_speech_key"));
     Poco::Base64Decoder decoder(in);
     std::string key;

@@ -80,7 +80,7 @@ bool IsMember(CloudServer& cloud, const std::string& meetingId, int64_t customer
     return memberOf(cloud, meetingId, customer);
 }
 
-std::string Link(CloudServer& cloud, const std::string& name)
+std::string Link(CloudServer& cloud, const std::string& name, int64_t holder)
 {
     const std::string base = cloud.baseUrl() + "/files/" + name;
     const auto doc = cloud.store().get("storedfile", name);
@@ -89,20 +89,35 @@ std::string Link(CloudServer& cloud, const std::string& name)
     if (jr::Bool(*doc, "public", false))
         return base;
     const long long expires = CloudServer::nowMs() / 1000 + kLinkLifeS;
-    return base + "?expires=" + std::to_string(expires) + "&sig=" + SignFileLink(cloud.linkSecret(), name, expires);
+    // A file of no meeting has nobody to be removed from: its link is unbound.
+    const int64_t by = jr::Text(*doc, "meeting_id").empty() || holder <= 0 ? 0 : holder;
+    return base + "?expires=" + std::to_string(expires) + (by != 0 ? "&holder=" + std::to_string(by) : std::string()) +
+           "&sig=" + SignFileLink(cloud.linkSecret(), name, expires, by);
 }
 
-bool MayRead(CloudServer& cloud, const std::string& name, const std::string& expires, const std::string& sig,
-             const std::string& bearer, const std::string& boardToken)
+bool MayRead(CloudServer& cloud, const std::string& name, const LinkQuery& link, const std::string& bearer,
+             const std::string& boardToken)
 {
     auto doc = cloud.store().get("storedfile", name);
     if (!doc)
         return false; // a name the cloud never stored for anyone
     if (jr::Bool(*doc, "public", false))
         return true; // upgrade packages and pictures the operator put up
-    if (FileLinkValid(cloud.linkSecret(), name, expires, sig, CloudServer::nowMs() / 1000))
-        return true;
     const std::string meetingId = jr::Text(*doc, "meeting_id");
+    int64_t holder = 0;
+    if (FileLinkValid(cloud.linkSecret(), name, link.expires, link.holder, link.sig, CloudServer::nowMs() / 1000,
+                      &holder)) {
+        // A link of a meeting's file opens while its holder is not removed
+        // from that meeting (its owner's own upload stays the owner's).
+        if (meetingId.empty())
+            return true;
+        if (holder <= 0)
+            return false; // handed to nobody: no form the cloud gives a meeting's file
+        if (holder == jr::Id(*doc, "customer_id"))
+            return true;
+        auto m = cloud.store().get("meeting", meetingId);
+        return m && !removedFrom(*m, holder) && !seats::Removed(*m, holder);
+    }
     if (!bearer.empty()) {
         const Caller caller = cloud.caller(bearer);
         const int64_t owner = jr::Id(*doc, "customer_id");

@@ -33,13 +33,21 @@ bool RecordPublic(CloudServer& cloud, const std::string& name);
 // Whether `customer` is one of the meeting's now: its host or an attendee
 // seen in it, and not removed from it.
 bool IsMember(CloudServer& cloud, const std::string& meetingId, int64_t customer);
-// The address of a stored file as callers get it: signed when it has a record.
-std::string Link(CloudServer& cloud, const std::string& name);
-// Whether a request may read `name`: a public record, a valid signed link, a
+// The address of a stored file as `holder` (the customer it is handed to;
+// 0 for none) gets it: signed when it has a record, and for a file of a
+// meeting bound to the holder, so it stops opening once the holder is
+// removed from that meeting.
+std::string Link(CloudServer& cloud, const std::string& name, int64_t holder);
+// The signed part of a link as a request names it.
+struct LinkQuery {
+    std::string expires, holder, sig;
+};
+// Whether a request may read `name`: a public record, a valid signed link
+// whose holder is the file's owner or not removed from the file's meeting, a
 // member's (or the owner's) bearer token, or a board session of its meeting;
 // never a name without a record.
-bool MayRead(CloudServer& cloud, const std::string& name, const std::string& expires, const std::string& sig,
-             const std::string& bearer, const std::string& boardToken);
+bool MayRead(CloudServer& cloud, const std::string& name, const LinkQuery& link, const std::string& bearer,
+             const std::string& boardToken);
 // Adds `bytes` to the counter `key` when it stays within `limit`.
 enum class Charged { Ok, OverLimit, StoreFailed };
 Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long long limit);

@@ -1049,7 +1049,7 @@ TEST_F(CloudIdentity, ABoardLoginEntersOnlyTheBoardRoomsOfItsOwnMeeting)
     const std::string board = "wb-" + gid;
     const std::string annotation = "cm-" + gid + "-1";
     ASSERT_EQ(inRoom(insider, "room.join", board)["Result"].asInt(), 0);
-    const Json::Value sent = inRoom(insider, "board.custom.note", board);
+    const Json::Value sent = inRoom(insider, "room.board.preview.change", board);
     ASSERT_EQ(sent["Result"].asInt(), 0);
     ASSERT_GT(sent["MsgSeq"].asInt64(), 0) << "the meeting's board room holds a message";
 
@@ -1082,7 +1082,7 @@ TEST_F(CloudIdentity, ABoardLoginEntersOnlyTheBoardRoomsOfItsOwnMeeting)
     EXPECT_EQ(outsider.command(pull)["MsgList"].size(), 0u);
     const std::string freeRoom = "room-of-no-meeting";
     ASSERT_EQ(inRoom(outsider, "room.join", freeRoom)["Result"].asInt(), 0);
-    ASSERT_GT(inRoom(insider, "board.custom.note", board)["MsgSeq"].asInt64(), sent["MsgSeq"].asInt64());
+    ASSERT_GT(inRoom(insider, "room.board.preview.change", board)["MsgSeq"].asInt64(), sent["MsgSeq"].asInt64());
     EXPECT_EQ(inRoom(outsider, "pull.msg", freeRoom)["MsgList"].size(), 0u) << "its room is not the meeting's";
 
     // What stays open: the login's own meeting's rooms, and rooms of none.

@@ -13,15 +13,17 @@
 namespace localcloud {
 
 class CloudServer;
+struct Caller;
 
 namespace board {
 
-// Answers one request of the board service. `rawBody` is the body exactly as
-// sent (the guest login's signature covers those bytes); `headers` holds
-// "sign" and "token" (lower-case names). Returns the HTTP status; the
-// outcome is the reply's "code" (0 = success).
-int Handle(CloudServer& cloud, const std::string& path, const std::string& rawBody, const Json::Value& body,
-           const std::map<std::string, std::string>& headers, Json::Value& reply);
+// Answers one request of the board service for the caller its route row
+// admitted (a board session's user, customer and meeting on the session
+// rows). `rawBody` is the body exactly as sent (the guest login's signature
+// covers those bytes); `headers` holds "sign" (lower-case name). Returns the
+// HTTP status; the outcome is the reply's "code" (0 = success).
+int Handle(CloudServer& cloud, const std::string& path, const Caller& caller, const std::string& rawBody,
+           const Json::Value& body, const std::map<std::string, std::string>& headers, Json::Value& reply);
 
 // Scripting: {"material_id", "action": "advance" | "fail"} moves a
 // material's conversion one step on, or fails it. 0, or 10004 for an

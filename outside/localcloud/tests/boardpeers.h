@@ -1,0 +1,241 @@
+#pragma once
+// Test helpers: the cloud program on a data folder of its own, attendees'
+// lookups, board logins signed with their own board keys, board service
+// calls, uploads and board sockets, all over the program's real HTTP and
+// WebSocket listeners.
+
+#include "cloudlogin.h"
+#include "localcloud/boardsignature.h"
+#include "localcloud/cloudhttp.h"
+#include "localcloud/cloudlocator.h"
+#include "testsupport/childprocess.h"
+#include "testsupport/scopedenv.h"
+#include "testsupport/temphome.h"
+
+#include <Poco/Base64Encoder.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace boardpeers {
+
+inline long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The cloud program on a data folder of its own; clients of this process reach it.
+class CloudProgram {
+public:
+    CloudProgram()
+    {
+        m_process = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud",
+                                                             std::vector<std::string>{"--data", m_dir.path()});
+        std::string line;
+        if (m_process->readLine(line, 20000)) {
+            std::istringstream in(line);
+            std::string word;
+            in >> word >> m_port;
+        }
+        m_env.set("KM_LOCALCLOUD_DIR", m_dir.path());
+        localcloud::ForgetKnownPort();
+    }
+    int port() const { return m_port; }
+    const std::string& folder() const { return m_dir.path(); }
+
+private:
+    km::test::TempDir m_dir;
+    km::test::ScopedEnv m_env;
+    std::unique_ptr<km::test::ChildProcess> m_process;
+    int m_port = 0;
+};
+
+struct Lookup {
+    int code = -1;
+    std::string globalId, meetingKey, boardKey;
+};
+
+// A meeting lookup (join type 1 starts it) as the signed-in caller.
+inline Lookup LookUp(const CloudLogin& who, const std::string& number, int joinType, const std::string& device)
+{
+    Json::Value body;
+    body["meeting_id"] = number;
+    body["join_type"] = joinType;
+    body["device_id"] = device;
+    body["device_type"] = 5;
+    Json::Value reply;
+    Lookup l;
+    if (MeetingCall(who, "getMeetingInfo", body, reply) != 200)
+        return l;
+    l.code = reply.get("code", -1).asInt();
+    l.globalId = reply["data"].get("global_meeting_id", "").asString();
+    l.meetingKey = reply["data"].get("meeting_key", "").asString();
+    l.boardKey = reply["data"].get("board_service_key", "").asString();
+    return l;
+}
+
+struct BoardLogin {
+    std::string user, token;
+};
+
+// A board guest login signed with the attendee's own board key.
+inline BoardLogin SignBoardIn(const std::string& number, const std::string& key, const std::string& guid)
+{
+    Json::Value guest;
+    guest["serviceID"] = "board-" + number;
+    guest["guid"] = guid;
+    const std::string text = localcloud::ToJsonText(guest);
+    Json::Value reply;
+    BoardLogin b;
+    if (localcloud::PostJson("/v1/account/guest", guest, reply, 10000,
+                             {{"Sign", localcloud::BoardSignature(text, key)}}) == 200) {
+        b.user = reply.get("user_id", "").asString();
+        b.token = reply.get("token", "").asString();
+    }
+    return b;
+}
+
+// A board service request with the session's token; null when not answered.
+inline Json::Value BoardCall(const BoardLogin& b, const std::string& path, const Json::Value& body)
+{
+    Json::Value reply;
+    if (localcloud::PostJson(path, body, reply, 10000, {{"Token", b.token}}) != 200)
+        return Json::Value();
+    return reply;
+}
+
+struct Upload {
+    long long id = 0;
+    std::string name, link; // the stored name and the link the uploader was handed
+};
+
+// Uploads `content` as a board file of the session.
+inline Upload UploadBoardFile(const BoardLogin& b, const std::string& content)
+{
+    Upload u;
+    Json::Value ask;
+    ask["ext"] = "pdf";
+    const Json::Value cos = BoardCall(b, "/v1/account/cos/file", ask);
+    if (cos.get("code", -1).asInt() != 0)
+        return u;
+    std::ostringstream encoded;
+    {
+        Poco::Base64Encoder enc(encoded);
+        enc.rdbuf()->setLineLength(0);
+        enc << content;
+        enc.close();
+    }
+    Json::Value part;
+    part["bucket"] = cos["bucket"];
+    part["object"] = cos["key"];
+    part["token"] = cos["token"];
+    part["offset"] = 0;
+    part["data"] = encoded.str();
+    part["last"] = true;
+    Json::Value put;
+    if (localcloud::PostJson("/v1/oss/put", part, put, 10000) != 200 || put.get("code", -1).asInt() != 0)
+        return u;
+    u.id = cos["file_id"].asInt64();
+    u.name = cos["key"].asString();
+    u.link = cos.get("file_url", "").asString();
+    return u;
+}
+
+// The HTTP status of a GET of `target` (a path, or a link's path part).
+inline int FetchStatus(const std::string& target, std::string* body = nullptr,
+                       const localcloud::HttpHeaders& headers = {})
+{
+    const auto at = target.find("/files/");
+    std::string got;
+    const int status = localcloud::GetBytes(at == std::string::npos ? target : target.substr(at), got, 10000, headers);
+    if (body)
+        *body = got;
+    return status;
+}
+
+// One board socket; replies by frame id, notifications as they come.
+class BoardSocket {
+public:
+    BoardSocket(int port, const BoardLogin& login, bool connect = true)
+        : user(login.user), m_conn([this](const std::string& t) { take(t); }, [](bool) {})
+    {
+        if (!m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/v2/ws", 5000))
+            return;
+        m_open = true;
+        if (!connect || login.token.empty())
+            return;
+        Json::Value c;
+        c["CMDNO"] = "connect";
+        c["Token"] = login.token;
+        m_ready = command(c).get("Result", -1).asInt() == 0;
+    }
+    bool open() const { return m_open; }
+    bool ready() const { return m_ready; }
+
+    // Sends one command; its reply's data (null when none came in 10 s).
+    Json::Value command(const Json::Value& data)
+    {
+        const int id = ++m_id;
+        Json::Value frame;
+        frame["id"] = id;
+        frame["data"] = data;
+        if (!m_conn.send(localcloud::ToJsonText(frame)))
+            return Json::Value();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Json::Value found;
+        m_cond.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const auto& m : m_got)
+                if (m.isMember("reply") && m["reply"].asInt() == id) {
+                    found = m["data"];
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+    int in(const std::string& room, const std::string& cmd)
+    {
+        Json::Value d;
+        d["CMDNO"] = cmd;
+        d["RoomCode"] = room;
+        return command(d).get("Result", -1).asInt();
+    }
+    // The notifications relayed to this socket so far, as text.
+    std::string notices()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::string all;
+        for (const auto& m : m_got)
+            if (m.isMember("notify"))
+                all += localcloud::ToJsonText(m["notify"]) + "\n";
+        return all;
+    }
+
+    const std::string user;
+
+private:
+    void take(const std::string& text)
+    {
+        Json::Value m;
+        if (!localcloud::ParseJsonText(text, m))
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_got.push_back(m);
+        m_cond.notify_all();
+    }
+    bool m_open = false;
+    bool m_ready = false;
+    int m_id = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::vector<Json::Value> m_got;
+    localcloud::WsConnection m_conn;
+};
+
+} // namespace boardpeers
