@@ -6,6 +6,7 @@
 
 #include "routes.h"
 
+#include "cloudlab.h"
 #include "derivedboardkey.h"
 #include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
@@ -82,11 +83,11 @@ public:
         return lab;
     }
     bool ready() const { return m_ready; }
-    const std::string& why() const { return m_why; }
-    km::test::NetLab& net() { return m_lab; }
-    const std::string& host() const { return m_host; }
-    int port() const { return m_port; }
-    const std::string& fingerprint() const { return m_fingerprint; }
+    const std::string& why() const { return m_lab.why(); }
+    km::test::NetLab& net() { return m_lab.net(); }
+    const std::string& host() const { return m_lab.host(); }
+    int port() const { return m_lab.port(); }
+    const std::string& fingerprint() const { return m_lab.fingerprint(); }
     const std::string& folder() const { return m_folder; }
     const std::string& parent() const { return m_parent; }
 
@@ -95,13 +96,13 @@ public:
                 const std::vector<std::pair<std::string, std::string>>& headers = {})
     {
         Answer a;
-        InNamespace in(m_lab.ns('x'));
+        InNamespace in(m_lab.net().ns('x'));
         if (!in.ok())
             return a;
         try {
             Poco::Net::Context::Ptr context =
                 new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(m_host, static_cast<Poco::UInt16>(m_port), context);
+            Poco::Net::HTTPSClientSession session(host(), static_cast<Poco::UInt16>(port()), context);
             session.setTimeout(Poco::Timespan(15, 0));
             Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
             for (const auto& [k, v] : headers)
@@ -112,7 +113,7 @@ public:
                 request.setContentLength(static_cast<std::streamsize>(text.size()));
             }
             session.sendRequest(request) << text;
-            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != m_fingerprint)
+            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != fingerprint())
                 return a; // not our cloud: nothing is read from it
             Poco::Net::HTTPResponse response;
             std::istream& in = session.receiveResponse(response);
@@ -132,13 +133,7 @@ public:
     }
 
     // Scripting over the cloud's own loopback, from inside its namespace.
-    Json::Value script(const std::string& op, const Json::Value& body)
-    {
-        InNamespace in(m_lab.ns('c'));
-        Json::Value reply;
-        localcloud::PostJson("/_script/" + op, body, reply, 10000);
-        return reply;
-    }
+    Json::Value script(const std::string& op, const Json::Value& body) { return m_lab.script(op, body); }
 
     // An account made by script, signed in over the network: its token and id.
     struct User {
@@ -174,64 +169,25 @@ public:
 private:
     Lab()
     {
-        if (::geteuid() != 0) {
-            m_why = "needs root: network namespaces";
-            return;
-        }
-        if (Shell("command -v vde_switch") || Shell("command -v wirefilter")) {
-            m_why = "needs vde_switch and wirefilter";
-            return;
-        }
-        if (!m_lab.setUp(&m_why))
+        if (!m_lab.setUpNetwork())
             return;
         // A data folder that another user could enter, left open by an
         // earlier program: the cloud must close it.
-        char templ[] = "/tmp/km-attack-XXXXXX";
-        if (!::mkdtemp(templ))
+        m_parent = m_lab.makeFolder("km-attack");
+        if (m_parent.empty())
             return;
-        m_parent = templ;
         ::chmod(m_parent.c_str(), 0755);
         m_folder = m_parent + "/cloud";
         ::mkdir(m_folder.c_str(), 0755);
         std::ofstream(m_folder + "/left-behind.txt") << "open";
         ::chmod((m_folder + "/left-behind.txt").c_str(), 0644);
-        m_cloud = std::make_unique<km::test::ChildProcess>(
-            "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_lab.ns('c'), km::test::binDir() + "/localcloud",
-                                                     "--data", m_folder, "--idle-exit", "900", "--listen",
-                                                     m_lab.address('c') + ":0"});
-        std::string line, url;
-        for (int i = 0; i < 5 && m_fingerprint.empty(); ++i) {
-            if (!m_cloud->readLine(line, 15000))
-                break;
-            if (line.rfind("listening https://", 0) == 0)
-                url = line.substr(18);
-            if (line.rfind("certificate sha256 ", 0) == 0)
-                m_fingerprint = line.substr(19);
-        }
-        if (url.empty() || m_fingerprint.empty()) {
-            m_why = "the cloud did not start";
+        if (!m_lab.startCloud(m_folder))
             return;
-        }
-        m_host = url.substr(0, url.rfind(':'));
-        m_port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
-        ::setenv("KM_LOCALCLOUD_DIR", m_folder.c_str(), 1);
         Poco::Net::initializeSSL();
         m_ready = true;
     }
-    ~Lab()
-    {
-        if (m_cloud) {
-            m_cloud->kill(SIGTERM);
-            if (m_cloud->wait(5000) < 0)
-                m_cloud->kill(SIGKILL);
-            m_cloud->wait(5000);
-        }
-        m_lab.tearDown();
-        if (!m_parent.empty())
-            Shell("rm -rf " + m_parent);
-    }
 
-    km::test::NetLab m_lab{[] {
+    km::test::CloudLab m_lab{[] {
         km::test::NetLab::Options o;
         o.hosts = "cx";
         o.prefix = "ka";
@@ -239,10 +195,8 @@ private:
         o.firstAddress = 1;
         return o;
     }()};
-    std::unique_ptr<km::test::ChildProcess> m_cloud;
     bool m_ready = false;
-    std::string m_why, m_host, m_fingerprint, m_folder, m_parent;
-    int m_port = 0;
+    std::string m_folder, m_parent;
 };
 
 class Attack : public ::testing::Test {
