@@ -26,6 +26,8 @@
 #include <Poco/Net/SSLManager.h>
 #include <Poco/Net/SecureStreamSocket.h>
 #include <Poco/Net/WebSocket.h>
+#include <Poco/DigestEngine.h>
+#include <Poco/MD5Engine.h>
 #include <Poco/Net/X509Certificate.h>
 #include <Poco/StreamCopier.h>
 
@@ -643,6 +645,157 @@ TEST_F(Attack, NoStrangerJoinsAnotherMeetingsBoardGroup)
     b.send(own);
     for (const Json::Value& f : b.until("join"))
         EXPECT_NE(f["type"].asString(), "message") << "Bob read " << Text(f);
+}
+
+// --- the assistant's sockets ------------------------------------------------
+
+// A signalling socket of `u` joined to the meeting its lookup answer names
+// (held open while the test runs); null when the join was refused (with
+// the answer in `why`).
+std::unique_ptr<Socket> Attend(Lab& lab, const Lab::User& u, const Json::Value& lookup, const std::string& device,
+                               std::string& why)
+{
+    auto s = std::make_unique<Socket>(lab, "/signal", u.token);
+    Json::Value m;
+    m["type"] = "join";
+    Json::Value& b = m["body"];
+    b["request_id"] = "r-" + device;
+    b["customer_id"] = static_cast<Json::Int64>(u.id);
+    b["token"] = u.token;
+    b["meeting_key"] = lookup.get("meeting_key", "").asString();
+    b["device_id"] = device;
+    b["device_type"] = 5;
+    b["global_meeting_id"] = lookup.get("global_meeting_id", "").asString();
+    b["join_type"] = 0;
+    b["nick_name"] = "n" + device;
+    s->send(m);
+    const Json::Value answer = s->answer("join_resp");
+    if (answer["body"].get("result_code", "").asString() != "0") {
+        why += device + ": " + Text(lookup) + " -> " + Text(answer) + "\n";
+        return nullptr;
+    }
+    return s;
+}
+
+// The assistant's audio address for a room, signed with the service's key.
+std::string AudioPath(const std::string& room, const std::string& key)
+{
+    const std::string signedText = "format=1&language=zh&nickname=n&rate=16&rightId=0&roomId=" + room +
+                                   "&serviceId=svc&timestamp=1&uuId=u";
+    Poco::MD5Engine md5;
+    md5.update(signedText + key);
+    return "/nmconn/nmai/ws?" + signedText + "&sign=" + Poco::DigestEngine::digestToHex(md5.digest());
+}
+
+TEST_F(Attack, TheAssistantSocketsAdmitOnlyAnAttendeeAndItsPushesReachOnlyTheirMeeting)
+{
+    const auto alice = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    const auto dan = lab().signIn(phone());
+    const auto olga = lab().signIn(phone());
+    const auto stranger = lab().signIn(phone());
+    const std::string numberA = "2" + phone().substr(4), numberB = "2" + phone().substr(4);
+    const SharedMeeting a = Share(lab(), alice, bob, numberA);
+    ASSERT_FALSE(a.gid.empty());
+    // Dan enters with what Bob was told (the meeting's key is the meeting's):
+    // the sweep rows before this one leave this address few lookups.
+    const Json::Value& danSeat = a.bob;
+    const Json::Value olgaSeat = lab().startMeeting(olga, numberB)["data"];
+    std::string why;
+    auto aliceIn = Attend(lab(), alice, a.alice, "dev-a", why);
+    auto bobIn = Attend(lab(), bob, a.bob, "dev-b", why);
+    auto danIn = Attend(lab(), dan, danSeat, "dev-d", why);
+    auto olgaIn = Attend(lab(), olga, olgaSeat, "dev-o", why);
+    ASSERT_TRUE(aliceIn && bobIn && danIn && olgaIn) << why;
+    // The host removes Dan.
+    Json::Value removal;
+    removal["type"] = "customer_event";
+    removal["body"]["request_id"] = "r-removal";
+    removal["body"]["customer_id"] = static_cast<Json::Int64>(alice.id);
+    removal["body"]["global_meeting_id"] = a.gid;
+    removal["body"]["customer_event"] = "020500";
+    removal["body"]["target_customer_id"] = static_cast<Json::Int64>(dan.id);
+    removal["body"]["target_device_id"] = "dev-d";
+    aliceIn->send(removal);
+    ASSERT_EQ(aliceIn->answer("customer_event_resp")["body"].get("result_code", "").asString(), "0");
+
+    // Every socket joins the same group, as one that learnt its name would.
+    const std::string group = "q-" + a.gid;
+    const std::string joinText = R"({"groups":[{"groupId":")" + group + R"(","userId":"au"}]})";
+    struct Row {
+        const char* who;
+        std::string token;
+        bool admitted, reached;
+        std::unique_ptr<Socket> im;
+    } rows[] = {
+        {"no token", "", false, false, nullptr},
+        {"a stranger's token", stranger.token, false, false, nullptr},
+        {"a removed member's token", dan.token, false, false, nullptr},
+        {"a member of another meeting", olga.token, true, false, nullptr},
+        {"a member", bob.token, true, true, nullptr},
+    };
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.who);
+        r.im = std::make_unique<Socket>(lab(), "/nmconn/v2/ws", r.token);
+        ASSERT_TRUE(r.im->open());
+        Json::Value join;
+        join["type"] = "join";
+        join["message"] = joinText;
+        r.im->send(join);
+        EXPECT_EQ(r.im->answer("join").get("code", -1).asInt(), r.admitted ? 0 : 1004);
+        Json::Value token;
+        token["type"] = "token";
+        token["seq"] = 1;
+        if (!r.admitted) {
+            // The refusal closed the socket: nothing more is answered on it.
+            r.im->send(token);
+            EXPECT_TRUE(r.im->answer("token").isNull()) << "the refused socket stays open";
+        }
+        // A token request is no way in either.
+        Socket again(lab(), "/nmconn/v2/ws", r.token);
+        again.send(token);
+        const Json::Value got = again.answer("token");
+        EXPECT_EQ(got.get("code", -1).asInt(), r.admitted ? 0 : 1004);
+        EXPECT_EQ(got.isMember("token"), r.admitted);
+    }
+
+    Json::Value push;
+    push["global_meeting_id"] = a.gid;
+    push["api"] = "speech.msg.push";
+    push["groupId"] = group;
+    push["message"] = "for meeting A";
+    EXPECT_EQ(lab().script("assistantPush", push).get("sent", -1).asInt(), 1);
+    for (Row& r : rows) {
+        if (!r.admitted)
+            continue;
+        SCOPED_TRACE(r.who);
+        Json::Value token;
+        token["type"] = "token";
+        token["seq"] = 2;
+        r.im->send(token);
+        bool got = false;
+        for (const Json::Value& f : r.im->until("token"))
+            got = got || (f["type"].asString() == "message" && f["message"].asString() == "for meeting A");
+        EXPECT_EQ(got, r.reached);
+    }
+
+    // The audio socket: a signed address opens only with an attendee's token.
+    Json::Value none, config;
+    config = lab().post("/meeting/getSysConfiguration", none).body;
+    Json::Value sys = config.isMember("data") ? config["data"] : config;
+    ASSERT_TRUE(sys.isObject());
+    sys["translation_service"] = R"({"serviceId":"svc","serviceKey":"k-attack"})";
+    Json::Value put;
+    put["kind"] = "config";
+    put["id"] = "sys";
+    put["body"] = sys;
+    lab().script("put", put);
+    const std::string path = AudioPath("r-" + a.gid, "k-attack");
+    EXPECT_FALSE(Socket(lab(), path, "").open()) << "no token";
+    EXPECT_FALSE(Socket(lab(), path, stranger.token).open()) << "a stranger's token";
+    EXPECT_FALSE(Socket(lab(), path, dan.token).open()) << "a removed member's token";
+    EXPECT_FALSE(Socket(lab(), AudioPath("r-" + a.gid, "k-guessed"), bob.token).open()) << "a wrong signature";
+    EXPECT_TRUE(Socket(lab(), path, bob.token).open()) << "a member's token";
 }
 
 // --- connections and secrets -------------------------------------------------
