@@ -37,6 +37,9 @@ struct AssistantConnection {
     // expired); every act is checked against what it attends at that moment.
     int64_t customer = 0;
     std::atomic<bool> admitted{false}; // a join or token request was let in
+    // The account's own chat group, when a terminal join of it let the
+    // socket in outside any meeting (set once, before `admitted`).
+    std::string chatGroup;
     AuthDeadline deadline{login_limit::kAssistant};
 };
 
@@ -250,11 +253,12 @@ void AssistantHub::handleIm(const ConnPtr& conn, const Json::Value& message)
         if (type == r.type)
             row = &r;
     // A script may refuse or close, never let in: the check overrides its code.
-    const bool member = row != nullptr && attends(conn);
+    const bool member = row != nullptr && (attends(conn) || ownChatGroupAct(conn, message));
     bool allowed = member;
     if (allowed && row->need == AssistantNeed::InGroup) {
+        const std::string group = Text(message, "groupId");
         std::lock_guard<std::mutex> lock(m_mutex);
-        allowed = conn->groups.count(Text(message, "groupId")) != 0;
+        allowed = conn->groups.count(group) != 0 || (conn->admitted && !group.empty() && group == conn->chatGroup);
     }
     if (!allowed)
         code = kNoRight;
@@ -284,6 +288,35 @@ void AssistantHub::handleIm(const ConnPtr& conn, const Json::Value& message)
 bool AssistantHub::attends(const ConnPtr& conn)
 {
     return conn->customer > 0 && !m_cloud.hub().meetingsOf(conn->customer).empty();
+}
+
+bool AssistantHub::ownChatGroupAct(const ConnPtr& conn, const Json::Value& message)
+{
+    // A chat device joins the chat group its user information named, as a
+    // "terminal", before any meeting: that group is the account's own, and
+    // a socket let in for it acts on that group alone.
+    if (conn->customer <= 0)
+        return false;
+    const std::string type = Text(message, "type");
+    const bool terminalJoin = type == "join" && Text(message, "kind") == "terminal";
+    if (conn->admitted) {
+        if (conn->chatGroup.empty())
+            return false;
+        if (type == "leave")
+            return true;
+        if (type == "send" || type == "token")
+            return Text(message, "groupId") == conn->chatGroup;
+        return terminalJoin && Text(message, "guid") == conn->chatGroup;
+    }
+    const std::string group = Text(message, "guid");
+    if (!terminalJoin || group.empty())
+        return false;
+    const auto account = m_cloud.store().get("account", std::to_string(conn->customer));
+    if (!account || !account->isObject() || jr::Bool(*account, "deleted", false) ||
+        jr::ScalarText(*account, "group_id") != group)
+        return false;
+    conn->chatGroup = group;
+    return true;
 }
 
 bool AssistantHub::onJoin(const ConnPtr& conn, const Json::Value& message, Json::Value& answer)

@@ -52,6 +52,9 @@ private:
     void handleIm(const ConnPtr& conn, const Json::Value& message);
     // Whether the socket's account attends a meeting held here now.
     bool attends(const ConnPtr& conn);
+    // Whether the message acts only on the account's own chat group (a
+    // chat device's terminal join of it, and what follows on that socket).
+    bool ownChatGroupAct(const ConnPtr& conn, const Json::Value& message);
     struct Row;
     static const Row kTable[];
     bool onJoin(const ConnPtr& conn, const Json::Value& message, Json::Value& answer);

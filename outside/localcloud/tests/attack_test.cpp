@@ -798,6 +798,68 @@ TEST_F(Attack, TheAssistantSocketsAdmitOnlyAnAttendeeAndItsPushesReachOnlyTheirM
     EXPECT_TRUE(Socket(lab(), path, bob.token).open()) << "a member's token";
 }
 
+// Outside any meeting a chat device joins, as a "terminal", the chat group
+// its user information named: its own account's, and nothing else.
+TEST_F(Attack, OutsideAMeetingTheAssistantOpensOnlyTheAccountsOwnChatGroup)
+{
+    const auto carl = lab().signIn(phone());
+    const auto other = lab().signIn(phone());
+    for (const Lab::User* u : {&carl, &other}) {
+        Json::Value get;
+        get["kind"] = "account";
+        get["id"] = std::to_string(u->id);
+        Json::Value put = get;
+        put["body"] = lab().script("get", get)["body"];
+        ASSERT_TRUE(put["body"].isObject());
+        put["body"]["group_id"] = "cg-" + std::to_string(u->id);
+        lab().script("put", put);
+    }
+    const std::string own = "cg-" + std::to_string(carl.id), others = "cg-" + std::to_string(other.id);
+    auto terminalJoin = [](const std::string& group) {
+        Json::Value join;
+        join["type"] = "join";
+        join["kind"] = "terminal";
+        join["guid"] = group;
+        join["message"] = "";
+        return join;
+    };
+    Json::Value history;
+    history["type"] = "send";
+    history["id"] = "h1";
+    history["api"] = "kochat.history.msg";
+    history["msgType"] = "req";
+    history["groupId"] = own;
+    history["message"] = "{}";
+
+    Socket im(lab(), "/nmconn/v2/ws", carl.token);
+    im.send(terminalJoin(own));
+    EXPECT_EQ(im.answer("join").get("code", -1).asInt(), 0) << "its own chat group";
+    im.send(history);
+    EXPECT_EQ(im.answer("send").get("code", -1).asInt(), 0) << "its own chat group's history";
+    Json::Value client;
+    client["type"] = "join";
+    client["kind"] = "client";
+    client["message"] = R"({"groups":[{"groupId":"q-somewhere"}]})";
+    im.send(client);
+    EXPECT_EQ(im.answer("join").get("code", -1).asInt(), 1004) << "a meeting's group, outside any meeting";
+    im.send(history);
+    EXPECT_TRUE(im.answer("send").isNull()) << "the socket stays open after the refusal";
+
+    struct Row {
+        const char* what;
+        std::string token, group;
+    } rows[] = {
+        {"another account's chat group", carl.token, others},
+        {"its chat group under no token", "", own},
+        {"its chat group under another's token", other.token, own},
+    };
+    for (const Row& r : rows) {
+        Socket s(lab(), "/nmconn/v2/ws", r.token);
+        s.send(terminalJoin(r.group));
+        EXPECT_EQ(s.answer("join").get("code", -1).asInt(), 1004) << r.what;
+    }
+}
+
 // --- connections and secrets -------------------------------------------------
 
 TEST_F(Attack, ASlowHeaderIsCutOffAfterTenSecondsInAll)
