@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -101,12 +103,13 @@ protected:
     {
         localcloud::LocalCloudScript script;
         ASSERT_TRUE(script.ok());
+        // Of its own per test, also for tests run side by side as processes.
         static int next = 0;
-        const int n = ++next;
-        m_attendee = std::make_unique<SignalAttendee>(script.port(), 970100 + n, "dev-assist", "助手");
+        const long long unique = (::getpid() % 100000) * 1000LL + ++next;
+        m_attendee = std::make_unique<SignalAttendee>(script.port(), unique, "dev-assist-" + std::to_string(unique), "助手");
         ASSERT_TRUE(m_attendee->login.ok());
         Json::Value lookup, reply;
-        lookup["meeting_id"] = std::to_string(870100400 + n);
+        lookup["meeting_id"] = std::to_string(700000000LL + unique % 100000000LL);
         lookup["join_type"] = 1;
         ASSERT_EQ(MeetingCall(m_attendee->login, "getMeetingInfo", lookup, reply), 200);
         m_meeting = reply["data"].get("global_meeting_id", "").asString();

@@ -12,22 +12,26 @@
 
 #include <localcloud/localcloudscript.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
 class AssistantAttendee {
 public:
-    // `label` names the account and its meeting: one of its own per test.
+    // `label` (below 1000) names the account and its meeting with the
+    // process: one of its own per test, also for tests run side by side.
     explicit AssistantAttendee(int label)
     {
         localcloud::LocalCloudScript script;
         if (!script.ok())
             return;
-        m_seat = std::make_unique<SignalAttendee>(script.port(), 971000 + label, "dev-assist", "助手");
+        const long long unique = (::getpid() % 100000) * 1000LL + label % 1000;
+        m_seat = std::make_unique<SignalAttendee>(script.port(), unique, "dev-assist-" + std::to_string(unique), "助手");
         if (!m_seat->login.ok())
             return;
         Json::Value lookup, reply;
-        lookup["meeting_id"] = std::to_string(871000000 + label);
+        lookup["meeting_id"] = std::to_string(800000000LL + unique % 100000000LL);
         lookup["join_type"] = 1;
         if (MeetingCall(m_seat->login, "getMeetingInfo", lookup, reply) != 200)
             return;
