@@ -268,6 +268,9 @@ void AssistantHub::handleIm(const ConnPtr& conn, const Json::Value& message)
     answer["desc"] = code == 0 ? "ok" : "refused";
     if (!row) {
         send(conn, answer);
+        // A type the table lacks keeps an attendee's socket, no one else's.
+        if (!attends(conn) && !(conn->admitted && !conn->chatGroup.empty()))
+            CloseJsonSocket(conn->ws, conn->sendMutex, true);
         return;
     }
     if (!member) {

@@ -751,6 +751,15 @@ TEST_F(Attack, TheAssistantSocketsAdmitOnlyAnAttendeeAndItsPushesReachOnlyTheirM
             r.im->send(token);
             EXPECT_TRUE(r.im->answer("token").isNull()) << "the refused socket stays open";
         }
+        // Nor is a type the table lacks: refused, and only an attendee's
+        // socket stays open after it.
+        Socket unknown(lab(), "/nmconn/v2/ws", r.token);
+        Json::Value kick;
+        kick["type"] = "kick";
+        unknown.send(kick);
+        EXPECT_EQ(unknown.answer("kick").get("code", -1).asInt(), 1004);
+        unknown.send(token);
+        EXPECT_EQ(unknown.answer("token").isNull(), !r.admitted) << "open after a type the table lacks";
         // A token request is no way in either.
         Socket again(lab(), "/nmconn/v2/ws", r.token);
         again.send(token);
