@@ -194,6 +194,8 @@ int CKoAssistantHelper::Connect()
     AssistConnectParam param;
     std::memset(&param, 0, sizeof(param));
     CopyText(param.url, "wss://" + ServiceHost(priv ? "assistant/im_host_private" : "assistant/im_host") + "/nmconn/v2/ws");
+    // The service admits only an attendee: the user's own access token says who calls.
+    CopyText(param.extra, CKoAccountHelper::GetInstance().GetAppToken());
     param.heartbeatMs = CGlobal::Instance().GetSignalSysCfgQosHeartbeatTime() * 1000;
     param.callback = this;
     return m_pAssist->Connect(&param, priv);

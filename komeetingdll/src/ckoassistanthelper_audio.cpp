@@ -53,6 +53,9 @@ int CKoAssistantHelper::ConnectAudio(const QString& roomId)
     std::memset(&param, 0, sizeof(param));
     const std::string url = BuildAudioUrl(QDateTime::currentSecsSinceEpoch());
     std::memcpy(param.url, url.data(), std::min(url.size(), sizeof(param.url) - 1));
+    // As for the IM socket: the user's own access token says who streams.
+    const std::string token = CKoAccountHelper::GetInstance().GetAppToken();
+    std::memcpy(param.extra, token.data(), std::min(token.size(), sizeof(param.extra) - 1));
     param.callback = this;
     return m_pAssist->ConnectAudio(&param);
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "account_internal.h"
@@ -58,7 +59,22 @@ public:
     int GetSessionCloudType(int id) override { return id == 0 ? anonCloudType.load() : userCloudType.load(); }
     int GetSessionLogon(int) override { return userState == 2 ? 1 : anonState == 2 ? 0 : -1; }
     int GetSessionState(int id) override { return id == 0 ? anonState.load() : userState.load(); }
-    bool GetSessionToken(int, char*, int) override { return false; }
+    bool GetSessionToken(int, char* out, int size) override
+    {
+        std::lock_guard<std::mutex> lock(m_tokenMutex);
+        if (m_token.empty() || !out || size <= 0)
+            return false;
+        std::strncpy(out, m_token.c_str(), size_t(size) - 1);
+        out[size - 1] = '\0';
+        return true;
+    }
+    // The session's access token every caller of the library then gets
+    // (a token the cloud issued, for calls that reach it); empty: none.
+    void SetSessionToken(const std::string& token)
+    {
+        std::lock_guard<std::mutex> lock(m_tokenMutex);
+        m_token = token;
+    }
     int SetRefreshTokenEvents(int, KoasAsynResultEvents*) override { return refuse(); }
     int GetSessionEnvironment(bool) override { return -1; }
     int GetUserInfo(const KoasReqOptions*, KoasAsynResultEvents*) override { return refuse(); }
@@ -81,6 +97,8 @@ public:
 
 private:
     static int refuse() { return KOAS_ERR_INVALID_ARGUMENT; }
+    std::mutex m_tokenMutex;
+    std::string m_token;
 };
 
 #include "komeetingdll/koaccounthelper.h"

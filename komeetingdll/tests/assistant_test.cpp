@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "localcloud/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "rtc_fixture.h"
+#include "signalattendee.h"
 
 namespace {
 
@@ -92,6 +95,28 @@ protected:
         }
         return false;
     }
+    // The assistant serves only an attendee of a meeting held in the cloud:
+    // an account signs in for real and holds a seat in a meeting of its own
+    // on a signalling socket of the test, and the account client hands out
+    // its token.
+    void Attend()
+    {
+        localcloud::LocalCloudScript script;
+        ASSERT_TRUE(script.ok());
+        // Of its own per test, also for tests run side by side as processes.
+        static int next = 0;
+        const long long unique = (::getpid() % 100000) * 1000LL + ++next;
+        m_attendee = std::make_unique<SignalAttendee>(script.port(), unique, "dev-assist-" + std::to_string(unique), "助手");
+        ASSERT_TRUE(m_attendee->login.ok());
+        Json::Value lookup, reply;
+        lookup["meeting_id"] = std::to_string(700000000LL + unique % 100000000LL);
+        lookup["join_type"] = 1;
+        ASSERT_EQ(MeetingCall(m_attendee->login, "getMeetingInfo", lookup, reply), 200);
+        m_meeting = reply["data"].get("global_meeting_id", "").asString();
+        m_attendee->meetingKey = reply["data"].get("meeting_key", "").asString();
+        ASSERT_EQ(m_attendee->join(m_meeting), "0");
+        m_account.SetSessionToken(m_attendee->login.token);
+    }
     void ConnectToCloud()
     {
         ASSERT_EQ(a->Connect(), 0);
@@ -101,6 +126,8 @@ protected:
 
     CKoAssistantHelper* a = nullptr;
     RtcListener listener;
+    std::unique_ptr<SignalAttendee> m_attendee;
+    std::string m_meeting; // the attendee's meeting
     std::mutex m_waitMu;
     std::vector<int> m_waits;
     bool m_runRetries = false;
@@ -249,6 +276,7 @@ TEST_F(AssistantTest, ConnectionJoinAndPushesThroughTheCloud)
 {
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
+    Attend();
     const long long since = script.lastSeq();
     ConnectToCloud();
 
@@ -279,7 +307,8 @@ TEST_F(AssistantTest, ConnectionJoinAndPushesThroughTheCloud)
     CKoAccountHelper::GetInstance().setCallback(&receiver);
     Json::Value push, pushed;
     push["api"] = "speech.msg.push";
-    push["groupId"] = "q-9"; // pushes reach the sockets of their group
+    push["global_meeting_id"] = m_meeting;
+    push["groupId"] = "q-9"; // pushes reach the sockets of their group, of that meeting
     push["message"] = "{\"text\":\"你好\"}";
     ASSERT_EQ(localcloud::PostJson("/_script/assistantPush", push, pushed), 200);
     EXPECT_EQ(pushed["sent"].asInt(), 1);
@@ -355,6 +384,7 @@ TEST_F(AssistantTest, AudioChannelOpensOnlyWithTheRightSignature)
     sys["translation_service"] = "{\"serviceId\":\"svc-1\",\"serviceKey\":\"cloud-key\"}";
     ASSERT_TRUE(script.put("config", "sys", sys));
     CGlobal& g = CGlobal::Instance();
+    Attend();
 
     EXPECT_EQ(a->ConnectAudio(QString()), 0) << "no room: nothing opened";
     EXPECT_FALSE(a->IsAudioConnectClosed());
@@ -387,6 +417,7 @@ TEST_F(AssistantTest, ChatDevicesJoinAsTerminalsAfterTheirUserInformation)
 {
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
+    Attend();
     CGlobal& g = CGlobal::Instance();
     for (int type : {3, 30, 50}) {
         g.SetDeviceType(type);

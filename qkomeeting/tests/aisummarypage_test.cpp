@@ -3,6 +3,7 @@
 // pushed by the cloud's assistant reaching the page through the controller.
 #include "meetingroomsidewndaisummary.h"
 
+#include "assistantattendee.h"
 #include "ckosignallistener.h"
 #include "dlgaisummary.h"
 #include "dlgtormsgbox.h"
@@ -178,6 +179,8 @@ TEST_F(AISummaryPageTest, PiecesPushedByTheAssistantReachThePageInOrderAndAreSav
 {
     localcloud::LocalCloudScript script;
     ASSERT_TRUE(script.ok());
+    const AssistantAttendee attendee(200);
+    ASSERT_TRUE(attendee.ok());
     CKoSignalListener* listener = CKoSignalListener::GetInstance();
     CKoSignalHelper::GetInstance().SetListener(listener->Listener());
     MeetingController::Surroundings quiet;
@@ -210,6 +213,7 @@ TEST_F(AISummaryPageTest, PiecesPushedByTheAssistantReachThePageInOrderAndAreSav
         message["msgTime"] = Json::Int64(time);
         message["msgCtx"] = text;
         message["result"] = 0;
+        body["global_meeting_id"] = attendee.meeting;
         body["api"] = "summary.msg.push";
         body["groupId"] = "sum-1";
         body["message"] = localcloud::ToJsonText(message);

@@ -1,5 +1,6 @@
 // The client's assistant group messages and the audio renewal, through the
 // real assistant client and the local cloud's assistant service.
+#include "assistantattendee.h"
 #include "assistrequests.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
@@ -36,6 +37,9 @@ protected:
     {
         script = std::make_unique<localcloud::LocalCloudScript>();
         ASSERT_TRUE(script->ok());
+        static int next = 0;
+        attendee = std::make_unique<AssistantAttendee>(100 + ++next);
+        ASSERT_TRUE(attendee->ok());
         a = &CKoAssistantHelper::GetInstance();
         QGlobalFunc::SetAssistantInfo(QStringLiteral("tag-7"), QStringLiteral("guid-7"), QString::fromStdString(kUser));
         QGlobalFunc::SaveLastJoinName(QStringLiteral("小明"));
@@ -76,6 +80,7 @@ protected:
     km::test::TempHome home;
     ClientFixture client;
     std::unique_ptr<localcloud::LocalCloudScript> script;
+    std::unique_ptr<AssistantAttendee> attendee; // whose token the assistant's sockets carry
     CKoAssistantHelper* a = nullptr;
     std::vector<std::pair<int, std::function<void()>>> scheduled;
 };

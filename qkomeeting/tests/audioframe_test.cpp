@@ -1,4 +1,5 @@
 // Captured audio to the assistant: blocks, levels, sending and watching.
+#include "assistantattendee.h"
 #include "caudioframemanager.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,9 @@ TEST(AudioFrameTest, AStalledAssistantSocketNeverHoldsTheSoundCallback)
     Json::Value sys = script.get("config", "sys").value_or(Json::Value(Json::objectValue));
     sys["translation_service"] = "{\"serviceId\":\"svc\",\"serviceKey\":\"key\"}";
     ASSERT_TRUE(script.put("config", "sys", sys));
+    // The service streams only an attendee's audio.
+    const AssistantAttendee attendee(300);
+    ASSERT_TRUE(attendee.ok());
 
     static LibraryEvents events; // the library may report after the test
     events.connected = false;
@@ -274,6 +278,7 @@ TEST(AudioFrameTest, AStalledAssistantSocketNeverHoldsTheSoundCallback)
     const std::string url = "ws:///nmconn/nmai/ws?" + query + "&sign=" + sign;
     AssistAudioConnectParam param{};
     std::copy(url.begin(), url.end(), param.url);
+    std::copy(attendee.token.begin(), attendee.token.end(), param.extra);
     param.callback = &events;
     ASSERT_EQ(library->ConnectAudio(&param), 0);
     for (int i = 0; i < 2000 && !events.connected; ++i)

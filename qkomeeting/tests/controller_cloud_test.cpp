@@ -1,6 +1,7 @@
 // Joins by number through the real middle layer (account client, signalling
 // controller and adapter, web API) against the local cloud: the answers come
 // back as listener messages and the controller acts on them.
+#include "assistantattendee.h"
 #include "assistrequests.h"
 #include "ckosignallistener.h"
 #include "controllerfixture.h"
@@ -214,6 +215,8 @@ TEST_F(ControllerCloudTest, RefusedJoins)
 // the hub's signals on the UI thread.
 TEST_F(ControllerCloudTest, AssistantPushesBecomeCaptionsAndSummary)
 {
+    const AssistantAttendee attendee(1);
+    ASSERT_TRUE(attendee.ok());
     CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
     assistant.Connect();
     ASSERT_TRUE(SpinUntil([&] { return assistant.IsConnected(); }, 15000));
@@ -229,6 +232,7 @@ TEST_F(ControllerCloudTest, AssistantPushesBecomeCaptionsAndSummary)
     QSignalSpy summary(ui, &QGlobalData::sigShowAISummary);
     auto push = [&](const char* api, const char* group, const std::string& message) {
         Json::Value body, reply;
+        body["global_meeting_id"] = attendee.meeting;
         body["api"] = api;
         body["groupId"] = group;
         body["message"] = message;
@@ -265,6 +269,8 @@ TEST_F(ControllerCloudTest, AssistantPushesBecomeCaptionsAndSummary)
 // the cloud's assistant service as token requests, joins and leaves.
 TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
 {
+    const AssistantAttendee attendee(2);
+    ASSERT_TRUE(attendee.ok());
     CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
     assistant.Disconnect();
     ASSERT_TRUE(SpinUntil([&] { return !assistant.IsConnected(); }, 5000));
@@ -307,8 +313,9 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
     {
         ASSERT_TRUE(SpinUntil([&] { return assistant.IsJoined(); }, 10000));
         CGlobal::Instance().SetSignalSysCfQosReportTimes(1);
-        auto query = [](const char* from) {
+        auto query = [&](const char* from) {
             Json::Value body, reply;
+            body["global_meeting_id"] = attendee.meeting;
             body["api"] = "meeting.quality.query";
             body["groupId"] = "q-11";
             body["userId"] = from;
@@ -416,6 +423,8 @@ TEST_F(ControllerCloudTest, AssistantGroupsFollowTheSignalling)
 // does not count for the newer join.
 TEST_F(ControllerCloudTest, AGroupNoticeWhileItsEarlierJoinIsUnansweredJoinsAgain)
 {
+    const AssistantAttendee attendee(3);
+    ASSERT_TRUE(attendee.ok());
     CKoAssistantHelper& assistant = CKoAssistantHelper::GetInstance();
     assistant.Disconnect();
     ASSERT_TRUE(SpinUntil([&] { return !assistant.IsConnected(); }, 5000));

@@ -2,6 +2,7 @@
 
 #include "cloudserver.h"
 #include "jsonsocket.h"
+#include "signalhub.h"
 #include "localcloud/cloudhttp.h"
 
 #include <Poco/Buffer.h>
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <thread>
 #include "localcloud/jsonread.h"
@@ -31,6 +33,13 @@ struct AssistantConnection {
     // The groups its joins named, each with the user id the join gave for
     // it: pushes of a group go to its members, and to the user they name.
     std::map<std::string, std::string> groups; // under the hub's lock
+    // The account of the upgrade's bearer token (0: none, unknown or
+    // expired); every act is checked against what it attends at that moment.
+    int64_t customer = 0;
+    std::atomic<bool> admitted{false}; // a join or token request was let in
+    // The account's own chat group, when a terminal join of it let the
+    // socket in outside any meeting (set once, before `admitted`).
+    std::string chatGroup;
     AuthDeadline deadline{login_limit::kAssistant};
 };
 
@@ -89,10 +98,13 @@ void AssistantHub::send(const ConnPtr& conn, const Json::Value& message)
 
 void AssistantHub::serveIm(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
+    // The caller is the bearer token's, read before the upgrade answers.
+    const int64_t customer = m_cloud.caller(CloudServer::BearerToken(request)).customerId;
     auto ws = AcceptWebSocket(request, response, frame_limit::kAssistant);
     if (!ws)
         return;
     auto conn = std::make_shared<AssistantConnection>(std::move(*ws));
+    conn->customer = customer;
     run(conn, false);
 }
 
@@ -111,8 +123,13 @@ void AssistantHub::serveAudio(Poco::Net::HTTPServerRequest& request, Poco::Net::
     const std::string key = audioKey();
     const bool valid = !key.empty() && !sign.empty() && sign == AudioSignature(query, key);
     logged["signatureValid"] = valid;
+    // The service key is every client's: the caller is the bearer token's,
+    // and only an attendee of a meeting held now may stream.
+    const int64_t customer = m_cloud.caller(CloudServer::BearerToken(request)).customerId;
+    const bool member = customer > 0 && !m_cloud.hub().meetingsOf(customer).empty();
+    logged["member"] = member;
     m_cloud.logRequest("assistant:audioConnect", logged);
-    if (!valid) {
+    if (!valid || !member) {
         response.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_FORBIDDEN);
         response.setContentLength(0);
         response.send();
@@ -126,6 +143,7 @@ void AssistantHub::serveAudio(Poco::Net::HTTPServerRequest& request, Poco::Net::
     }
     conn->ws.setMaxPayloadSize(frame_limit::kAssistant);
     conn->audio = true;
+    conn->customer = customer;
     conn->deadline.clear(); // the signed address is its authentication
     run(conn, true);
 }
@@ -139,6 +157,11 @@ void AssistantHub::run(const ConnPtr& conn, bool audio)
     RunJsonSocket(conn->ws, conn->sendMutex, [this, &conn, audio](const Json::Value& message) {
         if (!audio) {
             handleIm(conn, message);
+            return;
+        }
+        // A member removed (or gone) since the upgrade streams no more.
+        if (!attends(conn)) {
+            CloseJsonSocket(conn->ws, conn->sendMutex, true);
             return;
         }
         // Audio blocks are counted, not logged one by one.
@@ -177,11 +200,13 @@ std::vector<std::pair<std::string, std::string>> GroupsOf(const std::string& tex
 
 } // namespace
 
-// What each message needs of its sender. Every act is on the socket's own
-// groups: a request names a group the socket joined.
+// What each message needs of its sender. The sender is the account of the
+// socket's bearer token, and it must attend a meeting held here when the
+// message comes (a removed member no longer does); every act is on the
+// socket's own groups.
 enum class AssistantNeed : int {
-    Socket,  // any IM socket
-    InGroup, // a socket in the group the message names
+    Member,  // an attendee's socket (a join or token request logs it in)
+    InGroup, // an attendee's socket in the group the message names
 };
 
 struct AssistantHub::Row {
@@ -193,9 +218,9 @@ struct AssistantHub::Row {
 
 // The only place a message's check is decided; a type not here is refused.
 const AssistantHub::Row AssistantHub::kTable[] = {
-    {"join", AssistantNeed::Socket, &AssistantHub::onJoin},
-    {"leave", AssistantNeed::Socket, &AssistantHub::onLeave},
-    {"token", AssistantNeed::Socket, &AssistantHub::onToken},
+    {"join", AssistantNeed::Member, &AssistantHub::onJoin},
+    {"leave", AssistantNeed::Member, &AssistantHub::onLeave},
+    {"token", AssistantNeed::Member, &AssistantHub::onToken},
     {"send", AssistantNeed::InGroup, &AssistantHub::onSend},
 };
 
@@ -227,23 +252,74 @@ void AssistantHub::handleIm(const ConnPtr& conn, const Json::Value& message)
     for (const Row& r : kTable)
         if (type == r.type)
             row = &r;
-    if (row && code == 0 && row->need == AssistantNeed::InGroup) {
+    // A script may refuse or close, never let in: the check overrides its code.
+    const bool member = row != nullptr && (attends(conn) || ownChatGroupAct(conn, message));
+    bool allowed = member;
+    if (allowed && row->need == AssistantNeed::InGroup) {
+        const std::string group = Text(message, "groupId");
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!conn->groups.count(Text(message, "groupId")))
-            code = kNoRight;
+        allowed = conn->groups.count(group) != 0 || (conn->admitted && !group.empty() && group == conn->chatGroup);
     }
+    if (!allowed)
+        code = kNoRight;
     Json::Value answer;
     answer["type"] = type;
-    answer["code"] = row ? code : kNoRight;
-    answer["desc"] = row && code == 0 ? "ok" : "refused";
+    answer["code"] = code;
+    answer["desc"] = code == 0 ? "ok" : "refused";
     if (!row) {
         send(conn, answer);
+        // A type the table lacks keeps an attendee's socket, no one else's.
+        if (!attends(conn) && !(conn->admitted && !conn->chatGroup.empty()))
+            CloseJsonSocket(conn->ws, conn->sendMutex, true);
         return;
     }
-    if (code == 0 && (type == "join" || type == "token"))
+    if (!member) {
+        // Nobody this socket may speak for (now): the answer, then the close.
+        (this->*(row->act))(conn, message, answer);
+        send(conn, answer);
+        CloseJsonSocket(conn->ws, conn->sendMutex, true);
+        return;
+    }
+    if (code == 0 && (type == "join" || type == "token")) {
+        conn->admitted = true;
         conn->deadline.clear();
+    }
     if ((this->*(row->act))(conn, message, answer))
         send(conn, answer);
+}
+
+bool AssistantHub::attends(const ConnPtr& conn)
+{
+    return conn->customer > 0 && !m_cloud.hub().meetingsOf(conn->customer).empty();
+}
+
+bool AssistantHub::ownChatGroupAct(const ConnPtr& conn, const Json::Value& message)
+{
+    // A chat device joins the chat group its user information named, as a
+    // "terminal", before any meeting: that group is the account's own, and
+    // a socket let in for it acts on that group alone.
+    if (conn->customer <= 0)
+        return false;
+    const std::string type = Text(message, "type");
+    const bool terminalJoin = type == "join" && Text(message, "kind") == "terminal";
+    if (conn->admitted) {
+        if (conn->chatGroup.empty())
+            return false;
+        if (type == "leave")
+            return true;
+        if (type == "send" || type == "token")
+            return Text(message, "groupId") == conn->chatGroup;
+        return terminalJoin && Text(message, "guid") == conn->chatGroup;
+    }
+    const std::string group = Text(message, "guid");
+    if (!terminalJoin || group.empty())
+        return false;
+    const auto account = m_cloud.store().get("account", std::to_string(conn->customer));
+    if (!account || !account->isObject() || jr::Bool(*account, "deleted", false) ||
+        jr::ScalarText(*account, "group_id") != group)
+        return false;
+    conn->chatGroup = group;
+    return true;
 }
 
 bool AssistantHub::onJoin(const ConnPtr& conn, const Json::Value& message, Json::Value& answer)
@@ -312,17 +388,23 @@ int AssistantHub::push(const Json::Value& message)
     m["id"] = "p" + m_cloud.randomHex(4);
     m["time"] = Json::Int64(CloudServer::nowMs());
     m["message"] = Text(message, "message");
-    // Only its addressees: the sockets that joined its group. (Its userId
-    // names the sender, the service whose push it is, as clients read it.)
+    // Only its addressees: the sockets that joined its group, of attendees
+    // of the meeting it names, at this moment. (Its userId names the sender,
+    // the service whose push it is, as clients read it.)
     const std::string group = Text(message, "groupId");
-    std::vector<ConnPtr> targets;
-    {
+    const std::string meeting = Text(message, "global_meeting_id");
+    std::vector<ConnPtr> joined;
+    if (!group.empty() && !meeting.empty()) {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const ConnPtr& c : m_connections) {
-            if (!c->audio && !group.empty() && c->groups.count(group) != 0)
-                targets.push_back(c);
+            if (!c->audio && c->admitted && c->groups.count(group) != 0)
+                joined.push_back(c);
         }
     }
+    std::vector<ConnPtr> targets;
+    for (const ConnPtr& c : joined)
+        if (m_cloud.hub().attendsMeeting(meeting, c->customer))
+            targets.push_back(c);
     for (const ConnPtr& c : targets)
         send(c, m);
     return int(targets.size());

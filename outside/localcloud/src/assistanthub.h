@@ -2,7 +2,8 @@
 // The assistant service of the local cloud: the IM socket (/nmconn/v2/ws:
 // groups, requests, pushed messages) and the audio socket
 // (/nmconn/nmai/ws?...&sign=...), whose signature is checked with the audio
-// service key of the system configuration.
+// service key of the system configuration. Both take their caller from the
+// upgrade's bearer token and serve only an attendee of a meeting held here.
 
 #include <json/json.h>
 
@@ -30,9 +31,10 @@ public:
     void serveIm(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
     void serveAudio(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 
-    // Scripting: pushes {"api", "groupId", "userId", "message"} to the IM
-    // sockets that joined that group (with a user id named, to the one
-    // whose join gave it); returns how many got it. `close` ends every socket.
+    // Scripting: pushes {"global_meeting_id", "api", "groupId", "userId",
+    // "message"} to the IM sockets that joined that group whose accounts
+    // attend that meeting now; returns how many got it. `close` ends every
+    // socket.
     int push(const Json::Value& message);
     int closeAll(bool requested);
     // Every message type the IM socket takes (its table's rows).
@@ -48,6 +50,11 @@ private:
     using ConnPtr = std::shared_ptr<AssistantConnection>;
     void run(const ConnPtr& conn, bool audio);
     void handleIm(const ConnPtr& conn, const Json::Value& message);
+    // Whether the socket's account attends a meeting held here now.
+    bool attends(const ConnPtr& conn);
+    // Whether the message acts only on the account's own chat group (a
+    // chat device's terminal join of it, and what follows on that socket).
+    bool ownChatGroupAct(const ConnPtr& conn, const Json::Value& message);
     struct Row;
     static const Row kTable[];
     bool onJoin(const ConnPtr& conn, const Json::Value& message, Json::Value& answer);

@@ -120,8 +120,8 @@ std::vector<Route> makeRoutes()
     socket("/media", Action::Media, "enter with the meeting's media entry key (MediaHub::serve)");
     socket("/janus", Action::Janus, "a room token the media service handed to the member (ServeJanusGate)");
     socket("/speech/recognition", Action::Speech, "start with a valid speech key (ServeSpeech)");
-    socket("/nmconn/v2/ws", Action::AssistantIm, "join or token request of a signed-in member (AssistantHub::serveIm)");
-    socket("/nmconn/nmai/ws", Action::AssistantAudio, "an address signed with the member's key (AssistantHub::serveAudio)");
+    socket("/nmconn/v2/ws", Action::AssistantIm, "join or token request under the bearer token of an attendee of a meeting held now (AssistantHub::serveIm)");
+    socket("/nmconn/nmai/ws", Action::AssistantAudio, "a signed address under the bearer token of an attendee of a meeting held now (AssistantHub::serveAudio)");
     socket("/im/ws", Action::Im, "login with a user_sig issued to that user (ImHub::serveSocket)");
     socket("/v1/ws", Action::BoardSocket, "connect or reconnect with a board session token (BoardHub::serveSocket)");
     socket("/v2/ws", Action::BoardSocket, "connect or reconnect with a board session token (BoardHub::serveSocket)");

@@ -1621,6 +1621,35 @@ bool SignalHub::attends(const std::string& boardRoom, int64_t customer)
     return false;
 }
 
+bool SignalHub::attendsMeeting(const std::string& globalMeetingId, int64_t customer)
+{
+    if (globalMeetingId.empty() || customer <= 0)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto meeting = m_meetings.find(globalMeetingId);
+    if (meeting == m_meetings.end())
+        return false;
+    for (const auto& m : meeting->second)
+        if (m->customerId == customer && m->joined)
+            return true;
+    return false;
+}
+
+std::vector<std::string> SignalHub::meetingsOf(int64_t customer)
+{
+    std::vector<std::string> out;
+    if (customer <= 0)
+        return out;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [gid, members] : m_meetings)
+        for (const auto& m : members)
+            if (m->customerId == customer && m->joined) {
+                out.push_back(gid);
+                break;
+            }
+    return out;
+}
+
 SignalHub::BoardLead SignalHub::boardLead(const std::string& boardRoom, int64_t customer)
 {
     const char* shareKind = nullptr;

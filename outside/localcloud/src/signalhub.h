@@ -53,6 +53,10 @@ public:
     // Whether `customer` attends, here and now, the meeting whose board room
     // this is.
     bool attends(const std::string& boardRoom, int64_t customer);
+    // Whether `customer` attends that meeting here and now (joined, not
+    // removed), and every meeting it so attends.
+    bool attendsMeeting(const std::string& globalMeetingId, int64_t customer);
+    std::vector<std::string> meetingsOf(int64_t customer);
     // The meeting number whose board (or whose group's board) a board room
     // is; empty for a room of no meeting held here.
     std::string boardRoomMeeting(const std::string& boardRoom);

@@ -3,6 +3,8 @@
 // namespace; a guesser, a flooder and the owner each in a namespace (and at
 // an address) of their own.
 
+#include "cloudlab.h"
+
 #include "localcloud/cloudhttp.h"
 #include "localcloud/jsonread.h"
 #include "localcloud/cloudtls.h"
@@ -40,12 +42,6 @@ namespace {
 
 using km::test::InNamespace;
 
-int Shell(const std::string& command)
-{
-    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 struct Reply {
     int status = 0;
     Json::Value body;
@@ -66,18 +62,18 @@ public:
         return lab;
     }
     bool ready() const { return m_ready; }
-    const std::string& why() const { return m_why; }
+    const std::string& why() const { return m_lab.why(); }
 
     Reply post(char from, const std::string& path, const Json::Value& body, const std::string& token = {})
     {
         Reply a;
-        InNamespace in(m_net.ns(from));
+        InNamespace in(m_lab.net().ns(from));
         if (!in.ok())
             return a;
         try {
             Poco::Net::Context::Ptr context =
                 new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(m_host, static_cast<Poco::UInt16>(m_port), context);
+            Poco::Net::HTTPSClientSession session(m_lab.host(), static_cast<Poco::UInt16>(m_lab.port()), context);
             session.setTimeout(Poco::Timespan(20, 0));
             Poco::Net::HTTPRequest request("POST", path, Poco::Net::HTTPMessage::HTTP_1_1);
             if (!token.empty())
@@ -86,7 +82,7 @@ public:
             request.setContentType("application/json");
             request.setContentLength(static_cast<std::streamsize>(text.size()));
             session.sendRequest(request) << text;
-            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != m_fingerprint)
+            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != m_lab.fingerprint())
                 return a; // another server: nothing is read from it
             Poco::Net::HTTPResponse response;
             std::istream& got = session.receiveResponse(response);
@@ -99,13 +95,7 @@ public:
     }
 
     // Scripting over the cloud's own loopback, from inside its namespace.
-    Json::Value script(const std::string& op, const Json::Value& body)
-    {
-        InNamespace in(m_net.ns('c'));
-        Json::Value reply;
-        localcloud::PostJson("/_script/" + op, body, reply, 10000);
-        return reply;
-    }
+    Json::Value script(const std::string& op, const Json::Value& body) { return m_lab.script(op, body); }
 
     // An account made by script (as an operator would).
     void account(const std::string& phone, const std::string& password)
@@ -156,59 +146,20 @@ private:
 
     Lab()
     {
-        if (::geteuid() != 0) {
-            m_why = "needs root: network namespaces";
+        if (!m_lab.setUpNetwork())
             return;
-        }
-        if (Shell("command -v vde_switch") || Shell("command -v wirefilter")) {
-            m_why = "needs vde_switch and wirefilter";
+        const std::string parent = m_lab.makeFolder("km-abuse");
+        if (parent.empty())
             return;
-        }
-        if (!m_net.setUp(&m_why))
-            return;
-        char templ[] = "/tmp/km-abuse-XXXXXX";
-        if (!::mkdtemp(templ))
-            return;
-        m_parent = templ;
-        m_folder = m_parent + "/cloud";
+        m_folder = parent + "/cloud";
         ::mkdir(m_folder.c_str(), 0700);
-        m_cloud = std::make_unique<km::test::ChildProcess>(
-            "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_net.ns('c'), km::test::binDir() + "/localcloud",
-                                                     "--data", m_folder, "--idle-exit", "900", "--listen",
-                                                     m_net.address('c') + ":0"});
-        std::string line, url;
-        for (int i = 0; i < 5 && m_fingerprint.empty(); ++i) {
-            if (!m_cloud->readLine(line, 15000))
-                break;
-            if (line.rfind("listening https://", 0) == 0)
-                url = line.substr(18);
-            if (line.rfind("certificate sha256 ", 0) == 0)
-                m_fingerprint = line.substr(19);
-        }
-        if (url.empty() || m_fingerprint.empty()) {
-            m_why = "the cloud did not start";
+        if (!m_lab.startCloud(m_folder))
             return;
-        }
-        m_host = url.substr(0, url.rfind(':'));
-        m_port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
-        ::setenv("KM_LOCALCLOUD_DIR", m_folder.c_str(), 1);
         Poco::Net::initializeSSL();
         m_ready = true;
     }
-    ~Lab()
-    {
-        if (m_cloud) {
-            m_cloud->kill(SIGTERM);
-            if (m_cloud->wait(5000) < 0)
-                m_cloud->kill(SIGKILL);
-            m_cloud->wait(5000);
-        }
-        m_net.tearDown();
-        if (!m_parent.empty())
-            Shell("rm -rf " + m_parent);
-    }
 
-    km::test::NetLab m_net{[] {
+    km::test::CloudLab m_lab{[] {
         km::test::NetLab::Options o;
         o.hosts = "cgfohp";
         o.prefix = "kb";
@@ -216,10 +167,8 @@ private:
         o.firstAddress = 1;
         return o;
     }()};
-    std::unique_ptr<km::test::ChildProcess> m_cloud;
     bool m_ready = false;
-    std::string m_why, m_host, m_fingerprint, m_folder, m_parent;
-    int m_port = 0;
+    std::string m_folder;
 };
 
 class AccountAbuse : public ::testing::Test {

@@ -6,6 +6,7 @@
 
 #include "routes.h"
 
+#include "cloudlab.h"
 #include "derivedboardkey.h"
 #include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
@@ -25,6 +26,8 @@
 #include <Poco/Net/SSLManager.h>
 #include <Poco/Net/SecureStreamSocket.h>
 #include <Poco/Net/WebSocket.h>
+#include <Poco/DigestEngine.h>
+#include <Poco/MD5Engine.h>
 #include <Poco/Net/X509Certificate.h>
 #include <Poco/StreamCopier.h>
 
@@ -82,11 +85,11 @@ public:
         return lab;
     }
     bool ready() const { return m_ready; }
-    const std::string& why() const { return m_why; }
-    km::test::NetLab& net() { return m_lab; }
-    const std::string& host() const { return m_host; }
-    int port() const { return m_port; }
-    const std::string& fingerprint() const { return m_fingerprint; }
+    const std::string& why() const { return m_lab.why(); }
+    km::test::NetLab& net() { return m_lab.net(); }
+    const std::string& host() const { return m_lab.host(); }
+    int port() const { return m_lab.port(); }
+    const std::string& fingerprint() const { return m_lab.fingerprint(); }
     const std::string& folder() const { return m_folder; }
     const std::string& parent() const { return m_parent; }
 
@@ -95,13 +98,13 @@ public:
                 const std::vector<std::pair<std::string, std::string>>& headers = {})
     {
         Answer a;
-        InNamespace in(m_lab.ns('x'));
+        InNamespace in(m_lab.net().ns('x'));
         if (!in.ok())
             return a;
         try {
             Poco::Net::Context::Ptr context =
                 new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(m_host, static_cast<Poco::UInt16>(m_port), context);
+            Poco::Net::HTTPSClientSession session(host(), static_cast<Poco::UInt16>(port()), context);
             session.setTimeout(Poco::Timespan(15, 0));
             Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
             for (const auto& [k, v] : headers)
@@ -112,7 +115,7 @@ public:
                 request.setContentLength(static_cast<std::streamsize>(text.size()));
             }
             session.sendRequest(request) << text;
-            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != m_fingerprint)
+            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != fingerprint())
                 return a; // not our cloud: nothing is read from it
             Poco::Net::HTTPResponse response;
             std::istream& in = session.receiveResponse(response);
@@ -132,13 +135,7 @@ public:
     }
 
     // Scripting over the cloud's own loopback, from inside its namespace.
-    Json::Value script(const std::string& op, const Json::Value& body)
-    {
-        InNamespace in(m_lab.ns('c'));
-        Json::Value reply;
-        localcloud::PostJson("/_script/" + op, body, reply, 10000);
-        return reply;
-    }
+    Json::Value script(const std::string& op, const Json::Value& body) { return m_lab.script(op, body); }
 
     // An account made by script, signed in over the network: its token and id.
     struct User {
@@ -174,64 +171,25 @@ public:
 private:
     Lab()
     {
-        if (::geteuid() != 0) {
-            m_why = "needs root: network namespaces";
-            return;
-        }
-        if (Shell("command -v vde_switch") || Shell("command -v wirefilter")) {
-            m_why = "needs vde_switch and wirefilter";
-            return;
-        }
-        if (!m_lab.setUp(&m_why))
+        if (!m_lab.setUpNetwork())
             return;
         // A data folder that another user could enter, left open by an
         // earlier program: the cloud must close it.
-        char templ[] = "/tmp/km-attack-XXXXXX";
-        if (!::mkdtemp(templ))
+        m_parent = m_lab.makeFolder("km-attack");
+        if (m_parent.empty())
             return;
-        m_parent = templ;
         ::chmod(m_parent.c_str(), 0755);
         m_folder = m_parent + "/cloud";
         ::mkdir(m_folder.c_str(), 0755);
         std::ofstream(m_folder + "/left-behind.txt") << "open";
         ::chmod((m_folder + "/left-behind.txt").c_str(), 0644);
-        m_cloud = std::make_unique<km::test::ChildProcess>(
-            "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_lab.ns('c'), km::test::binDir() + "/localcloud",
-                                                     "--data", m_folder, "--idle-exit", "900", "--listen",
-                                                     m_lab.address('c') + ":0"});
-        std::string line, url;
-        for (int i = 0; i < 5 && m_fingerprint.empty(); ++i) {
-            if (!m_cloud->readLine(line, 15000))
-                break;
-            if (line.rfind("listening https://", 0) == 0)
-                url = line.substr(18);
-            if (line.rfind("certificate sha256 ", 0) == 0)
-                m_fingerprint = line.substr(19);
-        }
-        if (url.empty() || m_fingerprint.empty()) {
-            m_why = "the cloud did not start";
+        if (!m_lab.startCloud(m_folder))
             return;
-        }
-        m_host = url.substr(0, url.rfind(':'));
-        m_port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
-        ::setenv("KM_LOCALCLOUD_DIR", m_folder.c_str(), 1);
         Poco::Net::initializeSSL();
         m_ready = true;
     }
-    ~Lab()
-    {
-        if (m_cloud) {
-            m_cloud->kill(SIGTERM);
-            if (m_cloud->wait(5000) < 0)
-                m_cloud->kill(SIGKILL);
-            m_cloud->wait(5000);
-        }
-        m_lab.tearDown();
-        if (!m_parent.empty())
-            Shell("rm -rf " + m_parent);
-    }
 
-    km::test::NetLab m_lab{[] {
+    km::test::CloudLab m_lab{[] {
         km::test::NetLab::Options o;
         o.hosts = "cx";
         o.prefix = "ka";
@@ -239,10 +197,8 @@ private:
         o.firstAddress = 1;
         return o;
     }()};
-    std::unique_ptr<km::test::ChildProcess> m_cloud;
     bool m_ready = false;
-    std::string m_why, m_host, m_fingerprint, m_folder, m_parent;
-    int m_port = 0;
+    std::string m_folder, m_parent;
 };
 
 class Attack : public ::testing::Test {
@@ -689,6 +645,228 @@ TEST_F(Attack, NoStrangerJoinsAnotherMeetingsBoardGroup)
     b.send(own);
     for (const Json::Value& f : b.until("join"))
         EXPECT_NE(f["type"].asString(), "message") << "Bob read " << Text(f);
+}
+
+// --- the assistant's sockets ------------------------------------------------
+
+// A signalling socket of `u` joined to the meeting its lookup answer names
+// (held open while the test runs); null when the join was refused (with
+// the answer in `why`).
+std::unique_ptr<Socket> Attend(Lab& lab, const Lab::User& u, const Json::Value& lookup, const std::string& device,
+                               std::string& why)
+{
+    auto s = std::make_unique<Socket>(lab, "/signal", u.token);
+    Json::Value m;
+    m["type"] = "join";
+    Json::Value& b = m["body"];
+    b["request_id"] = "r-" + device;
+    b["customer_id"] = static_cast<Json::Int64>(u.id);
+    b["token"] = u.token;
+    b["meeting_key"] = lookup.get("meeting_key", "").asString();
+    b["device_id"] = device;
+    b["device_type"] = 5;
+    b["global_meeting_id"] = lookup.get("global_meeting_id", "").asString();
+    b["join_type"] = 0;
+    b["nick_name"] = "n" + device;
+    s->send(m);
+    const Json::Value answer = s->answer("join_resp");
+    if (answer["body"].get("result_code", "").asString() != "0") {
+        why += device + ": " + Text(lookup) + " -> " + Text(answer) + "\n";
+        return nullptr;
+    }
+    return s;
+}
+
+// The assistant's audio address for a room, signed with the service's key.
+std::string AudioPath(const std::string& room, const std::string& key)
+{
+    const std::string signedText = "format=1&language=zh&nickname=n&rate=16&rightId=0&roomId=" + room +
+                                   "&serviceId=svc&timestamp=1&uuId=u";
+    Poco::MD5Engine md5;
+    md5.update(signedText + key);
+    return "/nmconn/nmai/ws?" + signedText + "&sign=" + Poco::DigestEngine::digestToHex(md5.digest());
+}
+
+TEST_F(Attack, TheAssistantSocketsAdmitOnlyAnAttendeeAndItsPushesReachOnlyTheirMeeting)
+{
+    const auto alice = lab().signIn(phone());
+    const auto bob = lab().signIn(phone());
+    const auto dan = lab().signIn(phone());
+    const auto olga = lab().signIn(phone());
+    const auto stranger = lab().signIn(phone());
+    const std::string numberA = "2" + phone().substr(4), numberB = "2" + phone().substr(4);
+    const SharedMeeting a = Share(lab(), alice, bob, numberA);
+    ASSERT_FALSE(a.gid.empty());
+    // Dan enters with what Bob was told (the meeting's key is the meeting's):
+    // the sweep rows before this one leave this address few lookups.
+    const Json::Value& danSeat = a.bob;
+    const Json::Value olgaSeat = lab().startMeeting(olga, numberB)["data"];
+    std::string why;
+    auto aliceIn = Attend(lab(), alice, a.alice, "dev-a", why);
+    auto bobIn = Attend(lab(), bob, a.bob, "dev-b", why);
+    auto danIn = Attend(lab(), dan, danSeat, "dev-d", why);
+    auto olgaIn = Attend(lab(), olga, olgaSeat, "dev-o", why);
+    ASSERT_TRUE(aliceIn && bobIn && danIn && olgaIn) << why;
+    // The host removes Dan.
+    Json::Value removal;
+    removal["type"] = "customer_event";
+    removal["body"]["request_id"] = "r-removal";
+    removal["body"]["customer_id"] = static_cast<Json::Int64>(alice.id);
+    removal["body"]["global_meeting_id"] = a.gid;
+    removal["body"]["customer_event"] = "020500";
+    removal["body"]["target_customer_id"] = static_cast<Json::Int64>(dan.id);
+    removal["body"]["target_device_id"] = "dev-d";
+    aliceIn->send(removal);
+    ASSERT_EQ(aliceIn->answer("customer_event_resp")["body"].get("result_code", "").asString(), "0");
+
+    // Every socket joins the same group, as one that learnt its name would.
+    const std::string group = "q-" + a.gid;
+    const std::string joinText = R"({"groups":[{"groupId":")" + group + R"(","userId":"au"}]})";
+    struct Row {
+        const char* who;
+        std::string token;
+        bool admitted, reached;
+        std::unique_ptr<Socket> im;
+    } rows[] = {
+        {"no token", "", false, false, nullptr},
+        {"a stranger's token", stranger.token, false, false, nullptr},
+        {"a removed member's token", dan.token, false, false, nullptr},
+        {"a member of another meeting", olga.token, true, false, nullptr},
+        {"a member", bob.token, true, true, nullptr},
+    };
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.who);
+        r.im = std::make_unique<Socket>(lab(), "/nmconn/v2/ws", r.token);
+        ASSERT_TRUE(r.im->open());
+        Json::Value join;
+        join["type"] = "join";
+        join["message"] = joinText;
+        r.im->send(join);
+        EXPECT_EQ(r.im->answer("join").get("code", -1).asInt(), r.admitted ? 0 : 1004);
+        Json::Value token;
+        token["type"] = "token";
+        token["seq"] = 1;
+        if (!r.admitted) {
+            // The refusal closed the socket: nothing more is answered on it.
+            r.im->send(token);
+            EXPECT_TRUE(r.im->answer("token").isNull()) << "the refused socket stays open";
+        }
+        // Nor is a type the table lacks: refused, and only an attendee's
+        // socket stays open after it.
+        Socket unknown(lab(), "/nmconn/v2/ws", r.token);
+        Json::Value kick;
+        kick["type"] = "kick";
+        unknown.send(kick);
+        EXPECT_EQ(unknown.answer("kick").get("code", -1).asInt(), 1004);
+        unknown.send(token);
+        EXPECT_EQ(unknown.answer("token").isNull(), !r.admitted) << "open after a type the table lacks";
+        // A token request is no way in either.
+        Socket again(lab(), "/nmconn/v2/ws", r.token);
+        again.send(token);
+        const Json::Value got = again.answer("token");
+        EXPECT_EQ(got.get("code", -1).asInt(), r.admitted ? 0 : 1004);
+        EXPECT_EQ(got.isMember("token"), r.admitted);
+    }
+
+    Json::Value push;
+    push["global_meeting_id"] = a.gid;
+    push["api"] = "speech.msg.push";
+    push["groupId"] = group;
+    push["message"] = "for meeting A";
+    EXPECT_EQ(lab().script("assistantPush", push).get("sent", -1).asInt(), 1);
+    for (Row& r : rows) {
+        if (!r.admitted)
+            continue;
+        SCOPED_TRACE(r.who);
+        Json::Value token;
+        token["type"] = "token";
+        token["seq"] = 2;
+        r.im->send(token);
+        bool got = false;
+        for (const Json::Value& f : r.im->until("token"))
+            got = got || (f["type"].asString() == "message" && f["message"].asString() == "for meeting A");
+        EXPECT_EQ(got, r.reached);
+    }
+
+    // The audio socket: a signed address opens only with an attendee's token.
+    Json::Value none, config;
+    config = lab().post("/meeting/getSysConfiguration", none).body;
+    Json::Value sys = config.isMember("data") ? config["data"] : config;
+    ASSERT_TRUE(sys.isObject());
+    sys["translation_service"] = R"({"serviceId":"svc","serviceKey":"k-attack"})";
+    Json::Value put;
+    put["kind"] = "config";
+    put["id"] = "sys";
+    put["body"] = sys;
+    lab().script("put", put);
+    const std::string path = AudioPath("r-" + a.gid, "k-attack");
+    EXPECT_FALSE(Socket(lab(), path, "").open()) << "no token";
+    EXPECT_FALSE(Socket(lab(), path, stranger.token).open()) << "a stranger's token";
+    EXPECT_FALSE(Socket(lab(), path, dan.token).open()) << "a removed member's token";
+    EXPECT_FALSE(Socket(lab(), AudioPath("r-" + a.gid, "k-guessed"), bob.token).open()) << "a wrong signature";
+    EXPECT_TRUE(Socket(lab(), path, bob.token).open()) << "a member's token";
+}
+
+// Outside any meeting a chat device joins, as a "terminal", the chat group
+// its user information named: its own account's, and nothing else.
+TEST_F(Attack, OutsideAMeetingTheAssistantOpensOnlyTheAccountsOwnChatGroup)
+{
+    const auto carl = lab().signIn(phone());
+    const auto other = lab().signIn(phone());
+    for (const Lab::User* u : {&carl, &other}) {
+        Json::Value get;
+        get["kind"] = "account";
+        get["id"] = std::to_string(u->id);
+        Json::Value put = get;
+        put["body"] = lab().script("get", get)["body"];
+        ASSERT_TRUE(put["body"].isObject());
+        put["body"]["group_id"] = "cg-" + std::to_string(u->id);
+        lab().script("put", put);
+    }
+    const std::string own = "cg-" + std::to_string(carl.id), others = "cg-" + std::to_string(other.id);
+    auto terminalJoin = [](const std::string& group) {
+        Json::Value join;
+        join["type"] = "join";
+        join["kind"] = "terminal";
+        join["guid"] = group;
+        join["message"] = "";
+        return join;
+    };
+    Json::Value history;
+    history["type"] = "send";
+    history["id"] = "h1";
+    history["api"] = "kochat.history.msg";
+    history["msgType"] = "req";
+    history["groupId"] = own;
+    history["message"] = "{}";
+
+    Socket im(lab(), "/nmconn/v2/ws", carl.token);
+    im.send(terminalJoin(own));
+    EXPECT_EQ(im.answer("join").get("code", -1).asInt(), 0) << "its own chat group";
+    im.send(history);
+    EXPECT_EQ(im.answer("send").get("code", -1).asInt(), 0) << "its own chat group's history";
+    Json::Value client;
+    client["type"] = "join";
+    client["kind"] = "client";
+    client["message"] = R"({"groups":[{"groupId":"q-somewhere"}]})";
+    im.send(client);
+    EXPECT_EQ(im.answer("join").get("code", -1).asInt(), 1004) << "a meeting's group, outside any meeting";
+    im.send(history);
+    EXPECT_TRUE(im.answer("send").isNull()) << "the socket stays open after the refusal";
+
+    struct Row {
+        const char* what;
+        std::string token, group;
+    } rows[] = {
+        {"another account's chat group", carl.token, others},
+        {"its chat group under no token", "", own},
+        {"its chat group under another's token", other.token, own},
+    };
+    for (const Row& r : rows) {
+        Socket s(lab(), "/nmconn/v2/ws", r.token);
+        s.send(terminalJoin(r.group));
+        EXPECT_EQ(s.answer("join").get("code", -1).asInt(), 1004) << r.what;
+    }
 }
 
 // --- connections and secrets -------------------------------------------------

@@ -246,10 +246,11 @@ TEST_F(SeatRules, BoardAndImSessionsEndWithTheirMeeting)
     EXPECT_FALSE(socket.ready()) << "and its board login";
 }
 
-// An assistant socket: what its joins name, what it gets pushed.
+// An assistant socket under a caller's access token: what its joins name,
+// what it gets pushed.
 class AssistantSocket : public RecordingSocket {
 public:
-    explicit AssistantSocket(int port) : RecordingSocket(port, "/nmconn/v2/ws", {}) {}
+    AssistantSocket(int port, const std::string& token) : RecordingSocket(port, "/nmconn/v2/ws", token) {}
     // The answer code of a request of that type (-1 when none came).
     int request(Json::Value m)
     {
@@ -268,9 +269,11 @@ public:
     }
 };
 
-int Push(const std::string& group, const std::string& user, const std::string& text)
+int Push(const std::string& meeting, const std::string& group, const std::string& user, const std::string& text)
 {
     Json::Value push, reply;
+    if (!meeting.empty())
+        push["global_meeting_id"] = meeting;
     push["api"] = "speech.msg.push";
     push["groupId"] = group;
     push["userId"] = user;
@@ -280,44 +283,46 @@ int Push(const std::string& group, const std::string& user, const std::string& t
     return reply.get("sent", -1).asInt();
 }
 
-TEST(AssistantPushes, APushReachesOnlyItsAddressees)
+TEST_F(SeatRules, APushReachesOnlyItsAddressees)
 {
-    km::test::TempHome home;
-    CloudProgram cloud;
-    ASSERT_GT(cloud.port(), 0);
-    AssistantSocket stranger(cloud.port()), first(cloud.port()), second(cloud.port());
+    // Bob and Carol attend; Alice's other socket never joins the group.
+    AssistantSocket aside(m_cloud.port(), alice->login.token), first(m_cloud.port(), bob->login.token),
+        second(m_cloud.port(), carol->login.token);
     ASSERT_EQ(first.join("q-1", "au-1"), 0);
     ASSERT_EQ(second.join("q-1", "au-2"), 0);
     Json::Value token;
     token["type"] = "token";
     token["seq"] = 1;
-    ASSERT_EQ(stranger.request(token), 0) << "the stranger's socket is open and answered";
+    ASSERT_EQ(aside.request(token), 0) << "the host's socket is open and answered";
 
+    const std::string meeting = aliceSeat.globalId;
     struct Case {
         const char* what;
-        std::string group, user;
+        std::string meeting, group, user;
         std::set<AssistantSocket*> reached;
     } cases[] = {
         // The userId a push carries is its sender's, the service's: it
         // reaches the whole group, and nobody outside it.
-        {"from the service, to the group", "q-1", "assistant", {&first, &second}},
-        {"to the whole group", "q-1", "", {&first, &second}},
-        {"to a group nobody joined", "q-2", "", {}},
-        {"to no group", "", "au-1", {}},
+        {"from the service, to the group", meeting, "q-1", "assistant", {&first, &second}},
+        {"to the whole group", meeting, "q-1", "", {&first, &second}},
+        {"to a group nobody joined", meeting, "q-2", "", {}},
+        {"to no group", meeting, "", "au-1", {}},
+        {"to the group in a meeting none of them attends", "g-elsewhere", "q-1", "", {}},
+        {"to the group in no meeting", "", "q-1", "", {}},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string text = "m" + std::to_string(++n);
         std::map<AssistantSocket*, size_t> from;
-        for (AssistantSocket* s : {&stranger, &first, &second})
+        for (AssistantSocket* s : {&aside, &first, &second})
             from[s] = s->mark();
-        EXPECT_EQ(Push(c.group, c.user, text), static_cast<int>(c.reached.size())) << c.what;
+        EXPECT_EQ(Push(c.meeting, c.group, c.user, text), static_cast<int>(c.reached.size())) << c.what;
         for (AssistantSocket* s : c.reached)
             EXPECT_TRUE(s->waitFor([&](const Json::Value& v) { return v["message"].asString() == text; }, 10000,
                                    from[s]))
                 << c.what;
         // A request answered after the push shows what came before it.
-        for (AssistantSocket* s : {&stranger, &first, &second}) {
+        for (AssistantSocket* s : {&aside, &first, &second}) {
             ASSERT_EQ(s->request(token), 0);
             bool got = false;
             for (const Json::Value& v : s->since(from[s]))
@@ -325,6 +330,36 @@ TEST(AssistantPushes, APushReachesOnlyItsAddressees)
             EXPECT_EQ(got, c.reached.count(s) == 1) << c.what;
         }
     }
+
+    // Carol's audio, opened while she attends (a signed address and her token).
+    localcloud::LocalCloudScript script;
+    Json::Value sys = script.get("config", "sys").value_or(Json::Value(Json::objectValue));
+    sys["translation_service"] = R"({"serviceId":"svc","serviceKey":"k-seats"})";
+    ASSERT_TRUE(script.put("config", "sys", sys));
+    const std::string signedText =
+        "format=1&language=zh&nickname=n&rate=16&rightId=0&roomId=r-seats&serviceId=svc&timestamp=1&uuId=u";
+    Poco::MD5Engine md5;
+    md5.update(signedText + "k-seats");
+    RecordingSocket audio(m_cloud.port(),
+                          "/nmconn/nmai/ws?" + signedText + "&sign=" + Poco::DigestEngine::digestToHex(md5.digest()),
+                          carol->login.token);
+    ASSERT_TRUE(audio.open());
+    Json::Value block;
+    block["type"] = "audio";
+    block["data"] = "AAAA";
+    audio.send(block);
+
+    // Carol's removal ends what reaches her at once, and her audio.
+    ASSERT_TRUE(remove(*carol));
+    const size_t carolFrom = second.mark();
+    EXPECT_EQ(Push(meeting, "q-1", "", "after"), 1);
+    ASSERT_TRUE(first.waitFor([](const Json::Value& v) { return v["message"].asString() == "after"; }, 10000));
+    EXPECT_EQ(second.request(token), kAssistantNoRight) << "the removed member's socket still asks";
+    EXPECT_TRUE(second.waitClosed());
+    audio.send(block);
+    EXPECT_TRUE(audio.waitClosed()) << "the removed member still streams";
+    for (const Json::Value& v : second.since(carolFrom))
+        EXPECT_NE(v["message"].asString(), "after");
 }
 
 // --- the message walk -------------------------------------------------------
@@ -398,6 +433,12 @@ protected:
         devices[Sender::Host] = DeviceUserId(alice->device, alice->customer);
         devices[Sender::Stranger] = devices[Sender::Guest] = devices[Sender::OtherHost] =
             devices[Sender::OtherMember] = "u-outsider";
+        tokens[Sender::Guest] = guest.token;
+        tokens[Sender::OtherHost] = olga.token;
+        tokens[Sender::OtherMember] = oscar.token;
+        tokens[Sender::Removed] = dan->login.token;
+        tokens[Sender::Attendee] = bob->login.token;
+        tokens[Sender::Host] = alice->login.token;
     }
 
     std::unique_ptr<SignalAttendee> dan;
@@ -406,6 +447,7 @@ protected:
     std::string danSig;
     std::map<Sender, Lookup> seats;
     std::map<Sender, std::string> devices;
+    std::map<Sender, std::string> tokens; // each one's access token (none for the stranger)
 };
 
 const Sender kSenders[] = {Sender::Stranger, Sender::Guest,    Sender::OtherMember, Sender::OtherHost,
@@ -583,9 +625,10 @@ TEST_F(MessageWalk, EveryImMessageAnswersAsItsRowSays)
     }
 }
 
-// The assistant's table: its socket carries no credential the cloud issued
-// (the contract fixes its connection record's text empty), so its rows act
-// only on what the socket itself joined.
+// The assistant's table: a socket speaks for the account of its bearer
+// token, and only while that account attends a meeting held here; then its
+// rows act only on what the socket itself joined. Anyone else is answered
+// "no right" and the socket closes.
 struct AssistantRow {
     const char* type;
     int answer;         // joined to the group it names
@@ -606,24 +649,31 @@ TEST_F(MessageWalk, EveryAssistantAndSpeechMessageAnswersAsItsRowSays)
     for (const std::string& t : localcloud::AssistantHub::MessageTypes())
         table.insert(t);
     EXPECT_EQ(walked, table) << "a message type without its row in the walk (or a row of no type)";
-    for (const AssistantRow& row : kAssistantRows) {
-        SCOPED_TRACE(row.type);
-        for (bool joined : {true, false}) {
-            AssistantSocket s(m_cloud.port());
-            if (joined) {
-                ASSERT_EQ(s.join("q-walk", "au-walk"), 0);
+    for (Sender who : kSenders) {
+        SCOPED_TRACE(NameOf(who));
+        for (const AssistantRow& row : kAssistantRows) {
+            SCOPED_TRACE(row.type);
+            for (bool joined : {true, false}) {
+                AssistantSocket s(m_cloud.port(), tokens[who]);
+                if (joined && Seated(who)) {
+                    ASSERT_EQ(s.join("q-walk", "au-walk"), 0);
+                }
+                Json::Value m;
+                m["type"] = row.type;
+                m["seq"] = 3;
+                m["groupId"] = "q-walk";
+                m["msgType"] = "req";
+                m["api"] = "quality.get";
+                m["message"] = R"({"groups":[{"groupId":"q-walk"}]})";
+                const int expected = !Seated(who) ? kAssistantNoRight : joined ? row.answer : row.outsideGroup;
+                EXPECT_EQ(s.request(m), expected) << (joined ? "joined" : "not joined");
+                if (!Seated(who)) {
+                    EXPECT_TRUE(s.waitClosed()) << "the refused socket stays open";
+                }
             }
-            Json::Value m;
-            m["type"] = row.type;
-            m["seq"] = 3;
-            m["groupId"] = "q-walk";
-            m["msgType"] = "req";
-            m["api"] = "quality.get";
-            m["message"] = R"({"groups":[{"groupId":"q-walk"}]})";
-            EXPECT_EQ(s.request(m), joined ? row.answer : row.outsideGroup) << (joined ? "joined" : "not joined");
         }
     }
-    AssistantSocket s(m_cloud.port());
+    AssistantSocket s(m_cloud.port(), bob->login.token);
     Json::Value kick;
     kick["type"] = "kick";
     EXPECT_EQ(s.request(kick), kAssistantNoRight) << "a type the table lacks";

@@ -4,6 +4,8 @@
 // Slow bodies, slow logins, a flood of sockets and a body that parses into
 // much more than its size must each cost the attacker, never the victim.
 
+#include "cloudlab.h"
+
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudtls.h"
 
@@ -215,15 +217,15 @@ public:
         return lab;
     }
     bool ready() const { return m_ready; }
-    const std::string& why() const { return m_why; }
-    std::string callers() const { return m_lab.ns('x'); }
-    std::string cloudNs() const { return m_lab.ns('c'); }
+    const std::string& why() const { return m_lab.why(); }
+    std::string callers() const { return m_lab.net().ns('x'); }
+    std::string cloudNs() const { return m_lab.net().ns('c'); }
     const std::string& victim() const { return m_victim; }
     const std::string& attacker(int i) const { return m_attackers[static_cast<size_t>(i)]; }
-    const std::string& host() const { return m_host; }
-    int port() const { return m_port; }
-    const std::string& pin() const { return m_fingerprint; }
-    pid_t cloudPid() const { return m_cloud ? m_cloud->pid() : -1; }
+    const std::string& host() const { return m_lab.host(); }
+    int port() const { return m_lab.port(); }
+    const std::string& pin() const { return m_lab.fingerprint(); }
+    pid_t cloudPid() const { return m_lab.cloudPid(); }
 
     Answer call(const std::string& from, const std::string& method, const std::string& path,
                 const std::string& body = {}, const std::string& headers = {})
@@ -231,26 +233,16 @@ public:
         InNamespace in(callers());
         if (!in.ok())
             return {};
-        return Request(from, m_host, m_port, m_fingerprint, method, path, body, headers);
+        return Request(from, host(), port(), pin(), method, path, body, headers);
     }
 
-    Json::Value script(const std::string& op, const Json::Value& body)
-    {
-        InNamespace in(m_lab.ns('c'));
-        Json::Value reply;
-        localcloud::PostJson("/_script/" + op, body, reply, 10000);
-        return reply;
-    }
+    Json::Value script(const std::string& op, const Json::Value& body) { return m_lab.script(op, body); }
 
 private:
     Lab()
     {
         if (::geteuid() != 0) {
-            m_why = "needs root: network namespaces";
-            return;
-        }
-        if (Shell("command -v vde_switch") || Shell("command -v wirefilter")) {
-            m_why = "needs vde_switch and wirefilter";
+            m_lab.fail("needs root: network namespaces");
             return;
         }
         // Thousands of sockets on both sides: the callers' and the cloud's
@@ -261,12 +253,12 @@ private:
             limit.rlim_max = 20000;
         limit.rlim_cur = limit.rlim_max;
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-            m_why = "cannot raise the open-file limit";
+            m_lab.fail("cannot raise the open-file limit");
             return;
         }
-        if (!m_lab.setUp(&m_why))
+        if (!m_lab.setUpNetwork())
             return;
-        m_victim = m_lab.address('x');
+        m_victim = m_lab.net().address('x');
         // The callers' link and its prefix, for the attackers' addresses.
         std::istringstream lines(ShellOut("ip -n " + callers() + " -o -4 addr show"));
         std::string line, dev, prefix;
@@ -280,57 +272,24 @@ private:
             }
         }
         if (dev.empty() || prefix != "/24") {
-            m_why = "the callers' namespace has no /24 link";
+            m_lab.fail("the callers' namespace has no /24 link");
             return;
         }
         const std::string net = m_victim.substr(0, m_victim.rfind('.') + 1);
         for (int i = 0; i < kAttackers; ++i) {
             m_attackers.push_back(net + std::to_string(100 + i));
             if (Shell("ip -n " + callers() + " addr add " + m_attackers.back() + prefix + " dev " + dev)) {
-                m_why = "cannot add " + m_attackers.back();
+                m_lab.fail("cannot add " + m_attackers.back());
                 return;
             }
         }
-        char templ[] = "/tmp/km-starve-XXXXXX";
-        if (!::mkdtemp(templ))
+        const std::string folder = m_lab.makeFolder("km-starve");
+        if (folder.empty() || !m_lab.startCloud(folder + "/cloud"))
             return;
-        m_folder = templ;
-        m_cloud = std::make_unique<km::test::ChildProcess>(
-            "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_lab.ns('c'), km::test::binDir() + "/localcloud",
-                                                     "--data", m_folder + "/cloud", "--idle-exit", "900", "--listen",
-                                                     m_lab.address('c') + ":0"});
-        std::string url;
-        for (int i = 0; i < 5 && m_fingerprint.empty(); ++i) {
-            if (!m_cloud->readLine(line, 15000))
-                break;
-            if (line.rfind("listening https://", 0) == 0)
-                url = line.substr(18);
-            if (line.rfind("certificate sha256 ", 0) == 0)
-                m_fingerprint = line.substr(19);
-        }
-        if (url.empty() || m_fingerprint.empty()) {
-            m_why = "the cloud did not start";
-            return;
-        }
-        m_host = url.substr(0, url.rfind(':'));
-        m_port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
-        ::setenv("KM_LOCALCLOUD_DIR", (m_folder + "/cloud").c_str(), 1);
         m_ready = true;
     }
-    ~Lab()
-    {
-        if (m_cloud) {
-            m_cloud->kill(SIGTERM);
-            if (m_cloud->wait(5000) < 0)
-                m_cloud->kill(SIGKILL);
-            m_cloud->wait(5000);
-        }
-        m_lab.tearDown();
-        if (!m_folder.empty())
-            Shell("rm -rf " + m_folder);
-    }
 
-    km::test::NetLab m_lab{[] {
+    km::test::CloudLab m_lab{[] {
         km::test::NetLab::Options o;
         o.hosts = "cx";
         o.prefix = "ks";
@@ -338,11 +297,9 @@ private:
         o.firstAddress = 1;
         return o;
     }()};
-    std::unique_ptr<km::test::ChildProcess> m_cloud;
     bool m_ready = false;
-    std::string m_why, m_host, m_fingerprint, m_folder, m_victim;
+    std::string m_victim;
     std::vector<std::string> m_attackers;
-    int m_port = 0;
 };
 
 class Starve : public ::testing::Test {

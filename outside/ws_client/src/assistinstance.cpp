@@ -129,7 +129,7 @@ public:
             return 0;
         m_connecting = true;
         StartOpening(
-            &AssistInstance::m_im, url, [this](const std::string& text) { OnImText(text); },
+            &AssistInstance::m_im, url, Field(param->extra), [this](const std::string& text) { OnImText(text); },
             [this, cb](bool requested) { Event([&] { cb->OnDisconnected(requested); }); },
             [this](bool opened) {
                 // Requests made while opening go out in order, or are dropped.
@@ -237,7 +237,8 @@ public:
         if (m_audio && m_audio->isOpen())
             return 0;
         StartOpening(
-            &AssistInstance::m_audio, url, [this, cb](const std::string& text) { OnAudioText(cb, text); },
+            &AssistInstance::m_audio, url, Field(param->extra),
+            [this, cb](const std::string& text) { OnAudioText(cb, text); },
             [this, cb](bool requested) { Event([&] { cb->OnAudioDisconnected(requested); }); }, [](bool) {},
             [this, cb](bool opened) { Event([&] { opened ? cb->OnAudioConnected() : cb->OnAudioDisconnected(false); }); });
         return 0;
@@ -264,18 +265,21 @@ public:
     }
 
 private:
-    // Opens `url` on a connector thread (called with m_mu held). `settled`
-    // runs under m_mu once the opening is decided (the new connection is then
-    // in `slot`), `report` after it without the lock.
+    // Opens `url` on a connector thread (called with m_mu held), the
+    // caller's `token` as the upgrade's bearer. `settled` runs under m_mu
+    // once the opening is decided (the new connection is then in `slot`),
+    // `report` after it without the lock.
     void StartOpening(std::unique_ptr<WsConnection> AssistInstance::*slot, const std::string& url,
-                      WsConnection::MessageHandler onText, WsConnection::ClosedHandler onClosed,
-                      std::function<void(bool)> settled, std::function<void(bool)> report)
+                      const std::string& token, WsConnection::MessageHandler onText,
+                      WsConnection::ClosedHandler onClosed, std::function<void(bool)> settled,
+                      std::function<void(bool)> report)
     {
         ReapLocked();
-        m_threads.emplace_back([this, slot, url, onText, onClosed, settled, report] {
+        m_threads.emplace_back([this, slot, url, token, onText, onClosed, settled, report] {
             auto conn = std::make_unique<WsConnection>(onText, onClosed);
             std::string err;
-            const bool opened = conn->open(url, kOpenTimeoutMs, &err);
+            const bool opened = conn->open(url, kOpenTimeoutMs, &err, 0,
+                                           token.empty() ? localcloud::HttpHeaders{} : localcloud::BearerHeader(token));
             std::unique_ptr<WsConnection> old;
             {
                 std::lock_guard<std::mutex> l(m_mu);

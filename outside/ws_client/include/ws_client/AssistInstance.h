@@ -51,7 +51,7 @@ class IAssistEventCallback;
 
 struct AssistConnectParam {
     char url[1024];
-    char extra[64];
+    char extra[64]; // the caller's access token, shown as its bearer in the upgrade
     int32_t heartbeatMs;
     int32_t reserved;
     IAssistEventCallback* callback;
@@ -61,7 +61,7 @@ static_assert(offsetof(AssistConnectParam, callback) == 1096, "callback at 1096"
 
 struct AssistAudioConnectParam {
     char url[2048];
-    char extra[64];
+    char extra[64]; // the caller's access token, as for the IM socket
     IAssistEventCallback* callback;
 };
 
