@@ -547,6 +547,10 @@ public:
               "BM_CvTaskQueueMessages time");
         ratio("pool / queue carrying the pool's message, process CPU per message", "BM_PoolMessages cpu",
               "BM_CvTaskQueueMessages cpu");
+        // The bound the pool is held to: its CPU over the cheaper of the
+        // two queues beside it in this run.
+        strongest("pool / strongest simple peer, process CPU per message", "BM_PoolMessages cpu",
+                  {"BM_CvQueueMessages cpu", "BM_CvTaskQueueMessages cpu"});
         ratio("pool / queue, one thread, time per message", "BM_PoolMessagesOneThread time",
               "BM_CvQueueMessagesOneThread time");
         ratio("pool / queue carrying the pool's message, one thread, time per message",
@@ -569,6 +573,29 @@ private:
         const double x = median(a->second), y = median(b->second);
         std::printf("ratio %s: %.2f (%.4g / %.4g, medians of %zu and %zu runs)\n", what, y > 0 ? x / y : 0.0, x, y,
                     a->second.size(), b->second.size());
+    }
+    void strongest(const char* what, const std::string& ours, const std::vector<std::string>& peers)
+    {
+        auto a = m_values.find(ours);
+        if (a == m_values.end())
+            return;
+        std::string best;
+        double y = 0;
+        for (const std::string& peer : peers) {
+            auto b = m_values.find(peer);
+            if (b == m_values.end())
+                continue;
+            const double m = median(b->second);
+            if (best.empty() || m < y) {
+                best = peer;
+                y = m;
+            }
+        }
+        if (best.empty())
+            return;
+        const double x = median(a->second);
+        std::printf("ratio %s: %.2f (%.4g / %.4g, %s)\n", what, y > 0 ? x / y : 0.0, x, y,
+                    best.substr(0, best.find(' ')).c_str());
     }
     std::map<std::string, std::vector<double>> m_values;
 };

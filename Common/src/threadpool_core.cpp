@@ -33,6 +33,9 @@ TaskErrorCode task_msgdepot_t::Push(task_msg_t&& msg)
         if (!m_open.load(std::memory_order_relaxed))
             return TaskErrorDepotClosed;
         m_queue.push_back(std::move(msg));
+        // The line a few posts on, asked for ahead: it was last the loop's.
+        if (m_queue.size() + 8 <= m_queue.capacity())
+            __builtin_prefetch(m_queue.data() + m_queue.size() + 8, 1, 3);
         // Written under the lock only: no read-modify-write needed.
         m_counter.store(m_counter.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         if (m_waiting && !m_notified) {
@@ -327,7 +330,7 @@ bool postToOwn(CThreadLocalProxy& ctx, uint64_t poster, uint16_t cmd, task_data_
 // A post to one receiver this thread posted to before: no pool lock. False
 // when it has to go the slow way (the receiver is not known here, its inbox
 // closed, this task is no longer registered or the pool was cleared).
-bool postToRecent(CThreadLocalProxy& ctx, uint64_t poster, uint64_t receiver, uint16_t cmd,
+inline __attribute__((always_inline)) bool postToRecent(CThreadLocalProxy& ctx, uint64_t poster, uint64_t receiver, uint16_t cmd,
                   task_data_ptr& payload)
 {
     if (pool().exit_flag.load(std::memory_order_acquire) || !ctx.depot || !ctx.depot->IsOpen())
@@ -358,8 +361,6 @@ __attribute__((noinline)) TaskErrorCode postOther(CThreadLocalProxy& ctx, uint64
                                                   uint16_t cmd, task_data_ptr& payload, const post_result_fn& result)
 {
     const bool one = isOneReceiver(receiver);
-    if (one && !result && postToRecent(ctx, poster, receiver, cmd, payload))
-        return TaskErrorSuccess;
     TaskErrorCode rc = TaskErrorSuccess;
     {
         Pool& p = pool();
@@ -429,8 +430,14 @@ TaskErrorCode PostMsg(const uint64_t& receiver, const uint16_t& cmd, task_data_p
     const uint64_t poster = ensureContext(ctx);
     if (!poster)
         return TaskErrorNoContext;
-    if (!result && (receiver == poster || receiver == kReceiverSelf) && postToOwn(ctx, poster, cmd, payload))
-        return TaskErrorSuccess;
+    if (!result) {
+        if ((receiver == poster || receiver == kReceiverSelf) && postToOwn(ctx, poster, cmd, payload))
+            return TaskErrorSuccess;
+        // The common post, to a task this thread posted to lately: no call
+        // out of line, no pool lock.
+        if (isOneReceiver(receiver) && postToRecent(ctx, poster, receiver, cmd, payload))
+            return TaskErrorSuccess;
+    }
     return postOther(ctx, poster, receiver, cmd, payload, result);
 }
 
@@ -648,7 +655,9 @@ TaskErrorCode RunBaseLoop(const loop_callback_fn& /*first*/, const loop_callback
             // messages more often than its timer interval still gets its ticks.
             if (!ctrl->IsExitLoop())
                 timers->RunDue(ctrl.get());
-            if (!ctrl->IsExitLoop() && idleDue != UINT64_MAX && Util::Tick::GetTickCount64() >= idleDue)
+            // No clock read per batch when the idle step has nothing to run.
+            if (!ctrl->IsExitLoop() && idleDue != UINT64_MAX && (second || !idles->Empty()) &&
+                Util::Tick::GetTickCount64() >= idleDue)
                 idleStep();
         } else {
             returnStorage(ctx, batch);

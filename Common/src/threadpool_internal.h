@@ -212,6 +212,7 @@ public:
     void Stop(uint64_t id);
     bool Exists(uint64_t id) const { return m_byId.count(id) != 0; }
     int Run(ThreadCtrlBlock* ctrl);
+    bool Empty() const { return m_byOrder.empty(); }
 
 private:
     uint64_t m_orderCounter = 0;

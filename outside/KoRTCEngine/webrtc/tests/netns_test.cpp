@@ -520,30 +520,32 @@ TEST_F(WireTest, AfterEachStallSoundAndPicturesComeBack)
 }
 
 // Neither end asks a router to open ports (UPnP's SSDP search goes to
-// 239.255.255.250:1900) nor looks for one: each namespace counts what it
-// sends there, from before the ends start.
+// 239.255.255.250:1900, over IPv6 to ff02::c and ff05::c) nor looks for
+// one (multicast DNS: 224.0.0.251, ff02::fb): each namespace counts what it
+// sends there in both families, from before the ends start.
 TEST_F(WireTest, NoEndSendsDiscoveryToTheLocalNetwork)
 {
     auto count = [this](char host) {
         return "ip netns exec " + m_lab->ns(host) + " nft ";
     };
+    const std::vector<std::string> destinations{"ip daddr 239.255.255.250", "ip daddr 224.0.0.251", "ip6 daddr ff02::c",
+                                                "ip6 daddr ff05::c", "ip6 daddr ff02::fb"};
     bool counting = true;
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 12, {}, [&] {
+        std::string rules = "add table inet kwdiscovery; add chain inet kwdiscovery out { type filter hook output priority 0; }; ";
+        for (const std::string& to : destinations)
+            rules += "add rule inet kwdiscovery out " + to + " counter; ";
         for (char host : {'a', 'b'})
-            counting = counting &&
-                       Shell(count(host) + "'add table ip kwdiscovery; "
-                                           "add chain ip kwdiscovery out { type filter hook output priority 0; }; "
-                                           "add rule ip kwdiscovery out ip daddr 239.255.255.250 counter; "
-                                           "add rule ip kwdiscovery out ip daddr 224.0.0.251 counter'") == 0;
+            counting = counting && Shell(count(host) + "'" + rules + "'") == 0;
     }));
     ASSERT_TRUE(counting) << "nft could not count in the namespaces";
     // Discovery starts with gathering; give it the seconds it takes to repeat.
     ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 60; })) << "no pictures to show the link ran";
     for (char host : {'a', 'b'}) {
-        const Counted c = CountersOf(count(host) + "list table ip kwdiscovery");
+        const Counted c = CountersOf(count(host) + "list table inet kwdiscovery");
         for (int packets : c.packets)
             EXPECT_EQ(packets, 0) << host << " sent discovery packets:\n" << c.listing;
-        EXPECT_EQ(c.packets.size(), 2u) << c.listing;
+        EXPECT_EQ(c.packets.size(), destinations.size()) << c.listing;
     }
 }
 
@@ -552,37 +554,91 @@ TEST_F(WireTest, NoEndSendsDiscoveryToTheLocalNetwork)
 // handshake datagrams it sends by the record sequence they start with
 // (epoch 0, the records before the cipher change). Every number is sent
 // twice or not at all; a retransmission goes under a new number, twice too.
-TEST_F(WireTest, EachHandshakeDatagramGoesTwice)
+// The ends pair over IPv6 whenever both namespaces' link-local addresses
+// are usable when they gather (its pairs rank above IPv4's): on a loaded
+// machine, where the ends start after duplicate address detection is over.
+// Counting IPv4 alone then saw no handshake at all, so each family is a row
+// with the other one shut, and the counters read both.
+struct HandshakeFamily {
+    const char* name;
+    bool ipv6; // IPv4's datagrams dropped, link-local addresses settled before the ends gather; else IPv6 off
+};
+void PrintTo(const HandshakeFamily& family, std::ostream* out)
 {
+    *out << family.name;
+}
+
+class HandshakeTest : public WireTest, public ::testing::WithParamInterface<HandshakeFamily> {
+protected:
+    // No address of the namespace still tentative (under duplicate address
+    // detection, which takes about a second after the link comes up), and
+    // a link-local one there.
+    bool linkLocalSettled(char host)
+    {
+        const std::string in = "ip netns exec " + m_lab->ns(host) + " ip -6 addr show ";
+        for (int i = 0; i < 200; ++i) {
+            const bool present = CountersOf(in + "scope link").listing.find("inet6 fe80") != std::string::npos;
+            const bool tentative = !CountersOf(in + "tentative").listing.empty();
+            if (present && !tentative)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+};
+
+TEST_P(HandshakeTest, EachHandshakeDatagramGoesTwice)
+{
+    const HandshakeFamily family = GetParam();
     auto nft = [this](char host) { return "ip netns exec " + m_lab->ns(host) + " nft "; };
     constexpr int kNumbers = 8;
-    bool counting = true;
+    bool counting = true, ready = true;
     ASSERT_NO_FATAL_FAILURE(start({{'a', kDelay}, {'b', kDelay}}, 12, {}, [&] {
         for (char host : {'a', 'b'}) {
+            if (family.ipv6)
+                ready = ready && linkLocalSettled(host);
+            else
+                ready = ready && Shell("ip netns exec " + m_lab->ns(host) + " sysctl -w net.ipv6.conf.all.disable_ipv6=1") == 0;
             // ICE over TCP is shut (a loaded machine's ends once paired over
-            // it): each datagram is then one UDP packet the rules read.
-            std::string rules = "add table ip kwdtls; add chain ip kwdtls out { type filter hook output priority 0; }; "
-                                "add rule ip kwdtls out meta l4proto tcp drop; ";
+            // it), in both families: each datagram is then one UDP packet
+            // the rules read.
+            std::string rules = "add table inet kwdtls; add chain inet kwdtls out { type filter hook output priority 0; }; "
+                                "add rule inet kwdtls out meta l4proto tcp drop; ";
             // UDP payload: record type (byte 0), then epoch and sequence (bytes 3-10).
             for (int n = 0; n < kNumbers; ++n)
-                rules += "add rule ip kwdtls out meta l4proto udp @th,64,8 0x16 @th,88,64 " + std::to_string(n) + " counter; ";
+                rules += "add rule inet kwdtls out meta l4proto udp @th,64,8 0x16 @th,88,64 " + std::to_string(n) + " counter; ";
+            // What went out over IPv6 at all, to tell the rows apart.
+            rules += "add rule inet kwdtls out meta nfproto ipv6 meta l4proto udp counter; ";
+            if (family.ipv6)
+                rules += "add rule inet kwdtls out meta nfproto ipv4 meta l4proto udp drop; ";
             counting = counting && Shell(nft(host) + "'" + rules + "'") == 0;
         }
     }));
+    ASSERT_TRUE(ready) << (family.ipv6 ? "a link-local address stayed tentative" : "IPv6 could not be turned off");
     ASSERT_TRUE(counting) << "nft could not count in the namespaces";
     ASSERT_TRUE(waitUntil(m_b, 10s, [&] { return m_b.last("decoded") > 25; })) << "no pictures to show the handshake was done";
     for (char host : {'a', 'b'}) {
         SCOPED_TRACE(std::string(1, host));
-        const Counted c = CountersOf(nft(host) + "list table ip kwdtls");
+        const Counted c = CountersOf(nft(host) + "list table inet kwdtls");
+        ASSERT_EQ(c.packets.size(), size_t(kNumbers + 1)) << c.listing;
         int sent = 0;
-        for (int packets : c.packets) {
-            sent += packets;
-            EXPECT_TRUE(packets == 0 || packets == 2) << packets << " handshake datagrams under one number:\n" << c.listing;
+        for (int n = 0; n < kNumbers; ++n) {
+            sent += c.packets[n];
+            EXPECT_TRUE(c.packets[n] == 0 || c.packets[n] == 2) << c.packets[n] << " handshake datagrams under one number:\n"
+                                                                << c.listing;
         }
-        EXPECT_EQ(c.packets.size(), size_t(kNumbers)) << c.listing;
         EXPECT_GE(sent, 2) << "no handshake datagram counted:\n" << c.listing;
+        // The row's family carried the call.
+        if (family.ipv6)
+            EXPECT_GT(c.packets[kNumbers], 25) << "little went over IPv6:\n" << c.listing;
+        else
+            EXPECT_EQ(c.packets[kNumbers], 0) << c.listing;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, HandshakeTest,
+                         ::testing::Values(HandshakeFamily{"IPv4", false}, HandshakeFamily{"IPv6LinkLocal", true}),
+                         [](const ::testing::TestParamInfo<HandshakeFamily>& info) { return std::string(info.param.name); });
 
 // A publisher that sends nothing (a listener with its microphone off) hears
 // nothing back: its first connection, made while the wire was dark, fails;
