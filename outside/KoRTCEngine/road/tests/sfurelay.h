@@ -53,6 +53,16 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_session;
     }
+    // The VideoRoom joins the member asked for as publisher and as
+    // subscriber (each one a new connection of that leg at the SFU).
+    struct Joins {
+        int publisher = 0, subscriber = 0;
+    };
+    Joins joins()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_joins;
+    }
     // The first handle the member named in the current session (its
     // publisher's: the join goes first).
     uint64_t handle()
@@ -155,6 +165,14 @@ private:
                 m_held.push_back(text);
                 return false;
             }
+        }
+        const Json::Value& body = localcloud::jsonread::Member(m, "body");
+        if (body.isObject() && localcloud::jsonread::Text(body, "request") == "join") {
+            const std::string ptype = localcloud::jsonread::Text(body, "ptype");
+            if (ptype == "publisher")
+                m_joins.publisher++;
+            else if (ptype == "subscriber")
+                m_joins.subscriber++;
         }
         if (m["session_id"].isUInt64() && m["session_id"].asUInt64() != m_session
             && !m_ended.count(m["session_id"].asUInt64())) {
@@ -270,6 +288,7 @@ private:
     std::atomic<int> m_creates{0};
     uint64_t m_session = 0;
     uint64_t m_firstHandle = 0;
+    Joins m_joins;
     std::set<uint64_t> m_ended; // sessions the relay had the SFU end
     bool m_holding = false;
     std::vector<std::string> m_held;
