@@ -100,6 +100,25 @@ public:
         return toMember(janus::ToText(timeout));
     }
 
+    // The member's connection to the SFU breaks (both of the relay's
+    // sockets shut), as one does when a long cut outlived a router's
+    // mapping of it; the member's next connection is relayed afresh. False
+    // when there was none.
+    bool dropConnection()
+    {
+        std::scoped_lock lock(m_upMutex, m_downMutex);
+        if (!m_up || !m_down)
+            return false;
+        try {
+            m_down->shutdown();
+            m_up->shutdown();
+        } catch (const Poco::Exception&) {
+        }
+        return true;
+    }
+    // The member's connections to the SFU so far.
+    int connections() const { return m_connections.load(); }
+
     // While held, the member's requests for a session wait at the relay
     // (the SFU hears them once let go).
     void holdSessionRequests(bool hold)
@@ -220,6 +239,7 @@ private:
             m_up = up.get();
             m_down = &down;
         }
+        m_connections++;
         std::atomic<bool> ended{false};
         std::thread fromSfu([&] {
             Poco::Buffer<char> buffer(0);
@@ -286,6 +306,7 @@ private:
     std::mutex m_mutex; // below
     std::condition_variable m_cv;
     std::atomic<int> m_creates{0};
+    std::atomic<int> m_connections{0};
     uint64_t m_session = 0;
     uint64_t m_firstHandle = 0;
     Joins m_joins;
