@@ -113,6 +113,19 @@ TEST_F(RoomLongCutTest, ARejoinInTheSameRoomEntersTheRtcRoomAgainOnlyWhileItsCon
     EXPECT_TRUE(SpinUntil([&] { return RtcEntries() >= 2; }, 2000)) << "the RTC room was not entered again";
     EXPECT_EQ(RtcEntries(), 2u) << "entered again for the re-join with the RTC up too";
     EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0);
+    // The engine's answer to the new entry ends the loss and its notice.
+    TipHook::Clear();
+    Post(WM_RTC_ENTER_ROOM, 0, 0);
+    EXPECT_TRUE(SpinUntil([&] { return !room->IsRtcConnectionLost(); }, 1000)) << "still lost after the entry";
+    EXPECT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::RtcConnectionLostToast(*room) == nullptr; }, 1000));
+    EXPECT_TRUE(SpinUntil(
+        [&] {
+            for (const TipRecord& r : TipHook::Records())
+                if (r.text == QStringLiteral("网络连接成功"))
+                    return true;
+            return false;
+        },
+        1000));
 }
 
 } // namespace
