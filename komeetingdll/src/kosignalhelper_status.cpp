@@ -115,6 +115,7 @@ void CKoSignalHelper::OnStatus(int32_t status, int32_t value, int32_t funId)
     switch (status) {
     case 100:
         qDebug() << "[SIG]STATUS_LEAVING";
+        m_meetingReconnecting = false;
         break;
     case 101:
         qDebug() << "[SIG]STATUS_ERROR";
@@ -125,9 +126,14 @@ void CKoSignalHelper::OnStatus(int32_t status, int32_t value, int32_t funId)
         break;
     case 103:
         qDebug() << "[SIG]STATUS_RECONNECTING";
+        if (value == 150)
+            m_meetingReconnecting = true;
+        else if (value == 151)
+            m_meetingReconnecting = false;
         break;
     case 104:
         qDebug() << "[SIG]STATUS_DISCONNECTED";
+        m_meetingReconnecting = false;
         PostMsg(WM_EXIT_MEETING, uintptr_t(value), 0);
         break;
     case 105:

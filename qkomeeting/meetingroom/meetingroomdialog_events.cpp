@@ -76,6 +76,14 @@ int MeetingRoomDialog::ToastsLink::ReconnectTimeoutSeconds() const
 
 void MeetingRoomDialog::ToastsLink::ReconnectTimedOut()
 {
+    // After a long cut the meeting's own reconnection may still run: its
+    // re-join (which enters the RTC room again) or its give-up ends the
+    // loss, not the notice. The notice is shown again meanwhile.
+    if (CKoSignalHelper::GetInstance().IsReconnectingMeeting()) {
+        qInfo() << "[APP]RTC reconnect time-out while the meeting reconnects: waiting for it";
+        m_room.OnRtcConnectionLost(false);
+        return;
+    }
     m_room.slot_RtcReconnectTimeout();
 }
 

@@ -60,7 +60,19 @@ void MeetingRoomDialog::JoinMeeting(const stMsgContent& joined) { m_passage->Joi
 
 void MeetingRoomDialog::onScreenModAddPersonFinish() { m_passage->Join().FinishJoin(); }
 
-void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined) { m_passage->Join().ReJoin(joined); }
+void MeetingRoomDialog::ReJoinMeeting(const stMsgContent& joined)
+{
+    const bool reconnected = m_identity.IsCurrentRoom(joined.event_param);
+    m_passage->Join().ReJoin(joined);
+    // The meeting came back after a cut its RTC connection has not come
+    // back from (the SFU or the room dropped this member meanwhile): the
+    // RTC room is entered again, as at the join.
+    if (reconnected && IsRtcConnectionLost()) {
+        qInfo() << "[APP]ReJoinMeeting with the RTC connection lost: entering the RTC room again";
+        CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl();
+        EnterRtcRoom(me ? me->GetName() : CKoSignalHelper::GetInstance().GetNickNameW());
+    }
+}
 
 void MeetingRoomDialog::EnterRtcRoom(const QString& userName) { m_passage->Join().EnterRtcRoom(userName); }
 

@@ -136,6 +136,10 @@ void MeetingRoomDialog::OnRtcEnterRoom()
 {
     m_passage->OnRtcEntered();
     m_passage->Join().OnRtcEntered();
+    // Entered again after a long cut (the engine's entry is a new one, which
+    // reports no recovery of the old): the loss is over.
+    if (IsRtcConnectionLost())
+        OnRtcConnectionLost(true);
 }
 
 void MeetingRoomDialog::OnRTCTestOpenLocalCamera() { m_media->LocalCamera().OpenForJoin(); }

@@ -281,6 +281,11 @@ public:
     std::string GetGroupId() const { return m_strGroupId; }
     std::string GetGroupUid() const { return m_strGroupUserId; }
     bool IsInGroupDiscussion() const { return m_bInGroupDiscussion; }
+    // The meeting's signalling lost its connection and tries again within
+    // its reconnect time-out: from the adapter's "reconnecting" (103, 150)
+    // until that reconnection ends (103, 151: re-joined or given up) or the
+    // connection is closed (104).
+    bool IsReconnectingMeeting() const { return m_meetingReconnecting.load(); }
     // Set by the room before it asks to return; cleared by every join request.
     void SetReturnMainMeeting(bool on) { m_bReturnMainMeeting = on; }
     bool IsReturnMainMeeting() const { return m_bReturnMainMeeting; }
@@ -526,6 +531,7 @@ public:
     }
 
     // ---- members (public: the client reads and sets some directly) ---------
+    std::atomic<bool> m_meetingReconnecting{false};
     IMTGSignal* m_pSignal = nullptr;
     MeetingInfoRecord m_cur_meeting_info;
     MTGInfo m_requestMeetingInfo{};

@@ -192,6 +192,10 @@ struct JanusSocket::Impl {
     void connect(const std::string& url, const OpenHandler& done, int timeoutMs, const std::shared_ptr<Impl>& self)
     {
         std::string error;
+        // Opened again after a loss: the lost socket's reader has reported
+        // it and ends (it never waits on this thread); it goes first.
+        if (reader.joinable() && !open.load())
+            reader.join();
         try {
             Poco::URI uri(url);
             if ((uri.getScheme() != "ws" && uri.getScheme() != "wss") || uri.getHost().empty())
@@ -214,6 +218,8 @@ struct JanusSocket::Impl {
             std::lock_guard<std::mutex> lock(mutex);
             if (closing || stopping)
                 throw Poco::Exception("closed before it opened");
+            if (open || reader.joinable())
+                throw Poco::Exception("already open");
             session = std::move(s);
             ws = std::move(socket);
             fd = ws->impl()->sockfd();

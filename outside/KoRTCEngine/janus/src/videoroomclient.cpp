@@ -338,11 +338,23 @@ void VideoRoomClient::renewSession(JoinDone done)
         self->subscriberJoined = self->subscriberJoining = false;
         self->privateId = 0;
     }
-    if (!self->socket.isOpen()) {
-        self->fail(done, LocalError(kErrorClosed, "the SFU's socket is gone"));
+    if (self->socket.isOpen()) {
+        self->makeSession(done);
         return;
     }
-    self->makeSession(done);
+    // The socket was lost with the session: a new one to the same SFU.
+    std::string url;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        url = self->entry.url;
+    }
+    self->socket.open(url, [self, done](bool ok, const std::string& error) {
+        if (!ok) {
+            self->fail(done, LocalError(kErrorClosed, error));
+            return;
+        }
+        self->makeSession(done);
+    });
 }
 
 void VideoRoomClient::publish(const Jsep& offer, const Json::Value& options, Done done)

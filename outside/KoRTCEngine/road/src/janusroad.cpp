@@ -69,11 +69,12 @@ JanusRoad::JanusRoad(std::vector<StreamKind> sends, RoadCallbacks callbacks) : m
         if (auto self = weak.lock())
             self->sessionEnded(why);
     };
+    // The session went with the socket: a new one is made on a new socket
+    // as for a session the SFU ended (after a long cut a router's mapping of
+    // the connection is gone with it).
     l.closed = [weak](const std::string& why) {
-        if (auto self = weak.lock()) {
-            self->log("SFU connection gone: " + why);
-            self->linkState(true, true);
-        }
+        if (auto self = weak.lock())
+            self->sessionEnded("its connection gone: " + why);
     };
     m->client = std::make_unique<kj::VideoRoomClient>(l);
     m->restarter = std::thread([impl = m.get()] { impl->restartLoop(); });

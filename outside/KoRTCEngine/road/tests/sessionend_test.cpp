@@ -104,6 +104,27 @@ TEST(SfuSessionEnd, ANewSessionIsMadeAndTheMediaComeBackBothWays)
     EXPECT_TRUE(room.bob.failures().empty()) << room.bob.failures().front();
 }
 
+TEST(SfuSessionEnd, ALostConnectionToTheSfuIsMadeAgainWithANewSessionAndTheMediaComeBack)
+{
+    SKIP_WITHOUT_GSTREAMER();
+    ThroughTheRelay room("room-socket-lost");
+    ASSERT_TRUE(room.start());
+    ASSERT_TRUE(room.flowing(20, 30s)) << "media before the connection broke";
+    ASSERT_EQ(room.relay.connections(), 1);
+
+    ASSERT_TRUE(room.relay.dropConnection());
+    const auto dropped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(room.alice.waitEvent("reconnecting", 1, 10s));
+    EXPECT_TRUE(room.relay.waitSessions(2, 20s)) << "no new session asked for";
+    EXPECT_EQ(room.relay.connections(), 2) << "one new connection for one loss";
+    EXPECT_TRUE(room.flowing(20, 30s)) << "media not back on the new connection";
+    std::printf("the SFU's connection broke: twenty frames of each stream both ways %.2f s after\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - dropped).count());
+    EXPECT_TRUE(room.alice.waitEvent("recovered", 1, 10s)) << "the loss was not mended as a recovery";
+    EXPECT_TRUE(room.alice.failures().empty()) << room.alice.failures().front();
+    EXPECT_TRUE(room.bob.failures().empty()) << room.bob.failures().front();
+}
+
 TEST(SfuSessionEnd, ANewSessionTheSfuRefusesIsTheOwnersWithTheSfusCode)
 {
     SKIP_WITHOUT_GSTREAMER();

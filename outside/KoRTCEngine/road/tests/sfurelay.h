@@ -53,6 +53,16 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_session;
     }
+    // The VideoRoom joins the member asked for as publisher and as
+    // subscriber (each one a new connection of that leg at the SFU).
+    struct Joins {
+        int publisher = 0, subscriber = 0;
+    };
+    Joins joins()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_joins;
+    }
     // The first handle the member named in the current session (its
     // publisher's: the join goes first).
     uint64_t handle()
@@ -89,6 +99,25 @@ public:
         timeout["session_id"] = Json::UInt64(s);
         return toMember(janus::ToText(timeout));
     }
+
+    // The member's connection to the SFU breaks (both of the relay's
+    // sockets shut), as one does when a long cut outlived a router's
+    // mapping of it; the member's next connection is relayed afresh. False
+    // when there was none.
+    bool dropConnection()
+    {
+        std::scoped_lock lock(m_upMutex, m_downMutex);
+        if (!m_up || !m_down)
+            return false;
+        try {
+            m_down->shutdown();
+            m_up->shutdown();
+        } catch (const Poco::Exception&) {
+        }
+        return true;
+    }
+    // The member's connections to the SFU so far.
+    int connections() const { return m_connections.load(); }
 
     // While held, the member's requests for a session wait at the relay
     // (the SFU hears them once let go).
@@ -156,6 +185,14 @@ private:
                 return false;
             }
         }
+        const Json::Value& body = localcloud::jsonread::Member(m, "body");
+        if (body.isObject() && localcloud::jsonread::Text(body, "request") == "join") {
+            const std::string ptype = localcloud::jsonread::Text(body, "ptype");
+            if (ptype == "publisher")
+                m_joins.publisher++;
+            else if (ptype == "subscriber")
+                m_joins.subscriber++;
+        }
         if (m["session_id"].isUInt64() && m["session_id"].asUInt64() != m_session
             && !m_ended.count(m["session_id"].asUInt64())) {
             m_session = m["session_id"].asUInt64();
@@ -202,6 +239,7 @@ private:
             m_up = up.get();
             m_down = &down;
         }
+        m_connections++;
         std::atomic<bool> ended{false};
         std::thread fromSfu([&] {
             Poco::Buffer<char> buffer(0);
@@ -268,8 +306,10 @@ private:
     std::mutex m_mutex; // below
     std::condition_variable m_cv;
     std::atomic<int> m_creates{0};
+    std::atomic<int> m_connections{0};
     uint64_t m_session = 0;
     uint64_t m_firstHandle = 0;
+    Joins m_joins;
     std::set<uint64_t> m_ended; // sessions the relay had the SFU end
     bool m_holding = false;
     std::vector<std::string> m_held;

@@ -504,16 +504,22 @@ void PeerLink::Impl::tick()
             connectionLost(now, "first connection failed");
         } else if (st == LinkState::Reconnecting && inPlace) {
             lostInPlace(g, now);
-        } else if (st == LinkState::Reconnecting && config.role == Role::Offerer
-                   && GiveUpAttempt(AttemptView{attemptDeadlineUs, g->connectedAtUs.load(),
-                                                failed || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED)},
-                                    now, int64_t(config.stallMs) * 1000)) {
-            // Given up as retryrule.h says.
-            retryMs = std::min(config.maxRetryMs, retryMs * 2);
-            attemptDeadlineUs = now + int64_t(retryMs) * 1000;
-            if (cb.log)
-                cb.log("media path still down: a new connection, next try in " + std::to_string(retryMs) + " ms");
-            rebuild();
+        } else if (st == LinkState::Reconnecting && config.role == Role::Offerer) {
+            // Kept or given up as retryrule.h says.
+            const AttemptStep step = NextAttemptStep(
+                AttemptView{attemptDeadlineUs, g->connectedAtUs.load(),
+                            failed || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED)},
+                AttemptAge{g->startUs, g->checkedAtUs.load()}, now, int64_t(config.stallMs) * 1000,
+                lostRule.consentUs);
+            if (step == AttemptStep::Recheck && recheck(g)) {
+                attemptDeadlineUs = now + int64_t(retryMs) * 1000;
+            } else if (step != AttemptStep::Wait) {
+                retryMs = std::min(config.maxRetryMs, retryMs * 2);
+                attemptDeadlineUs = now + int64_t(retryMs) * 1000;
+                if (cb.log)
+                    cb.log("media path still down: a new connection, next try in " + std::to_string(retryMs) + " ms");
+                rebuild();
+            }
         }
         return;
     }
@@ -777,7 +783,9 @@ void PeerLink::AddRemoteCandidate(unsigned mline, const std::string& candidate)
 void PeerLink::ConnectionGone()
 {
     m->post([this] {
-        if (!m->inPlace || m->getState() != LinkState::Reconnecting)
+        // The lost connection kept, or (the offerer's) the attempt kept in
+        // its place: either is dead at the far end now.
+        if (m->getState() != LinkState::Reconnecting || (!m->inPlace && m->config.role != Role::Offerer))
             return;
         if (m->cb.log)
             m->cb.log("the far end let the lost connection go: a new connection");

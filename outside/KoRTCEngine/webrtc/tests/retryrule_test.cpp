@@ -38,3 +38,36 @@ TEST(GiveUpAttempt, FailedAtOnceBeingMadeAtItsDeadlineUpWhenTheFarEndStaysSilent
 }
 
 } // namespace
+
+namespace {
+
+using kortc::webrtc::AttemptAge;
+using kortc::webrtc::AttemptStep;
+using kortc::webrtc::NextAttemptStep;
+
+TEST(NextAttemptStep, AnAttemptNoCheckCameThroughIsKeptUntilItsHoldThenGivenUp)
+{
+    constexpr int64_t kSettleUs = 2000000, kHoldUs = 30000000;
+    struct Step {
+        std::string name;
+        AttemptView attempt;
+        AttemptAge age;
+        int64_t nowMs;
+        AttemptStep step;
+    };
+    const std::vector<Step> cases = {
+        {"being made, before its deadline", {3000000, -1, false}, {1000000, -1}, 2999, AttemptStep::Wait},
+        {"at its deadline, no check through", {3000000, -1, false}, {1000000, -1}, 3000, AttemptStep::Recheck},
+        {"failed, no check through", {3000000, -1, true}, {1000000, -1}, 1500, AttemptStep::Recheck},
+        {"failed, just before its hold ends", {3000000, -1, true}, {1000000, -1}, 30999, AttemptStep::Recheck},
+        {"failed, its hold over", {3000000, -1, true}, {1000000, -1}, 31000, AttemptStep::GiveUp},
+        {"at its deadline, a check came through", {3000000, -1, false}, {1000000, 2000000}, 3000, AttemptStep::GiveUp},
+        {"up, silent for the settling time", {3000000, 2500000, false}, {1000000, 2000000}, 4500, AttemptStep::GiveUp},
+        {"up, silent a while", {3000000, 2500000, false}, {1000000, 2000000}, 4000, AttemptStep::Wait},
+        {"up, then failed", {3000000, 2500000, true}, {1000000, 2000000}, 2600, AttemptStep::GiveUp},
+    };
+    for (const Step& c : cases)
+        EXPECT_EQ(int(NextAttemptStep(c.attempt, c.age, c.nowMs * 1000, kSettleUs, kHoldUs)), int(c.step)) << c.name;
+}
+
+} // namespace

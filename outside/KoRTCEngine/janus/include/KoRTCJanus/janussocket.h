@@ -28,7 +28,8 @@ public:
     // Set before open(): messages that answer no pending request, and the
     // loss of an opened socket (called once; not after close()).
     void setHandlers(EventHandler onEvent, ClosedHandler onClosed);
-    // Connects to "ws://host:port/"; `done` reports the outcome.
+    // Connects to "ws://host:port/"; `done` reports the outcome. After the
+    // socket was lost (not after close()) it may be opened again.
     void open(const std::string& url, OpenHandler done, int timeoutMs = 10000);
     // Sends `request` with a fresh transaction; `reply` is called exactly
     // once: with the answer, or with a made-up error (time-out, closed).

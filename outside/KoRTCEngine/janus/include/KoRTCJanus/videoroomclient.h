@@ -79,9 +79,10 @@ public:
     // ICE agent after it has answered, and an offer on that handle in the
     // meantime loses the new agent with it. `done` as join()'s.
     void rejoin(JoinDone done);
-    // After the SFU ended the session: a new session on the same socket,
-    // its publisher handle joined as join() does (the subscription is made
-    // afresh by the next subscribe()). Fails at once without the socket.
+    // After the SFU ended the session: a new session on the same socket (or,
+    // the socket lost, on a new one to the same SFU), its publisher handle
+    // joined as join() does (the subscription is made afresh by the next
+    // subscribe()).
     void renewSession(JoinDone done);
     // Takes streams: the first call joins the subscriber handle, later ones
     // add to it ("update"); the SFU's offer is in jsep.

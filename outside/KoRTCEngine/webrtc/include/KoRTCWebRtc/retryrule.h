@@ -24,4 +24,23 @@ struct AttemptView {
 // an attempt that is up waits for the far end.
 bool GiveUpAttempt(const AttemptView& a, int64_t nowUs, int64_t settleUs);
 
+// An attempt that GiveUpAttempt gives up while no check of it ever came
+// through, younger than `holdUs`, is kept and its checks run again instead:
+// while the media's path is cut (UDP alone, the signalling up) every new
+// connection fails the same way, and each one is a new connection at the
+// SFU. One attempt stays in flight until the path is back or the hold ends.
+enum class AttemptStep {
+    Wait,    // leave it be
+    Recheck, // run its checks again, keep it
+    GiveUp,  // a newer connection
+};
+
+struct AttemptAge {
+    int64_t startedUs = 0;  // when the attempt was made
+    int64_t checkedAtUs = -1; // when a check of it came through (-1: never)
+};
+
+AttemptStep NextAttemptStep(const AttemptView& a, const AttemptAge& age, int64_t nowUs, int64_t settleUs,
+                            int64_t holdUs);
+
 } // namespace kortc::webrtc

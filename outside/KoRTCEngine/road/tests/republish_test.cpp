@@ -1,0 +1,101 @@
+// A publisher whose media path is lost while the SFU's signalling stays up
+// (an outage of UDP alone) does not open one SFU connection after another:
+// one attempt is kept in flight until the SFU lets it go (its own ICE
+// failure, some 20 s on), and the member's media come back once the outage
+// ends. Alice reaches the SFU through a
+// relay of the test's that counts her VideoRoom joins (sfurelay.h).
+
+#include "janus_fixture.h"
+#include "ownnetwork.h"
+#include "participant.h"
+#include "sfurelay.h"
+
+#include <Poco/URI.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+using namespace kortc::road;
+using namespace std::chrono_literals;
+namespace kj = kortc::janus;
+using kortc::road::test::Participant;
+using kortc::road::test::SfuRelay;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool g_ownNetwork = false;
+class OwnNetwork final : public ::testing::Environment {
+public:
+    void SetUp() override { g_ownNetwork = kortc::test::TakeOwnNetwork(); }
+};
+::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
+
+Poco::URI UriOf(const std::string& url)
+{
+    try {
+        return Poco::URI(url);
+    } catch (const Poco::Exception&) {
+        return Poco::URI();
+    }
+}
+
+} // namespace
+
+TEST(Republish, AnOutageOfUdpOpensAtMostOneNewSfuConnectionALeg)
+{
+    if (!kortc::webrtc::PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+    if (!g_ownNetwork)
+        GTEST_SKIP() << "needs root for a network namespace of its own (the outage's filter)";
+    struct Case {
+        const char* room;
+        std::chrono::seconds outage;
+        int connections; // new ones of each leg at most, by the recovery
+    } cases[] = {{"room-republish-10", 10s, 1}, {"room-republish-30", 30s, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        janustest::Cloud cloud;
+        janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
+        const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter(c.room, "alice")["janus"]);
+        const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter(c.room, "bob")["janus"]);
+        ASSERT_FALSE(ea.token.empty() || eb.token.empty());
+        SfuRelay relay(UriOf(ea.url).getHost(), UriOf(ea.url).getPort(), UriOf(ea.url).getPathAndQuery());
+        kj::RoomEntry relayed = ea;
+        relayed.url = relay.url();
+        Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
+        Participant bob({StreamKind::CameraBig, StreamKind::Audio}, 320);
+        ASSERT_TRUE(alice.start(relayed));
+        ASSERT_TRUE(bob.start(eb));
+        ASSERT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20));
+        ASSERT_TRUE(alice.waitFor("bob", StreamKind::CameraBig, 20));
+        const SfuRelay::Joins before = relay.joins();
+        ASSERT_EQ(before.publisher, 1);
+        ASSERT_EQ(before.subscriber, 1);
+
+        ASSERT_TRUE(kortc::test::DropIncomingUdp(true));
+        const auto began = Clock::now();
+        EXPECT_TRUE(alice.waitEvent("reconnecting", 1, 10s));
+        std::this_thread::sleep_until(began + c.outage);
+        const SfuRelay::Joins during = relay.joins();
+        ASSERT_TRUE(kortc::test::DropIncomingUdp(false));
+        const auto ended = Clock::now();
+
+        ASSERT_TRUE(alice.waitEvent("recovered", 1, 30s)) << "alice never recovered";
+        const int pictures = bob.decoded("alice", StreamKind::CameraBig);
+        EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, pictures + 20, 20s)) << "alice's pictures not back";
+        const int sound = alice.decoded("bob", StreamKind::Audio);
+        EXPECT_TRUE(alice.waitFor("bob", StreamKind::Audio, sound + 20, 20s)) << "bob's sound not back at alice";
+        const SfuRelay::Joins after = relay.joins();
+        std::printf("%s: new SFU connections during the outage %d publishing, %d subscribing; by the recovery %d, %d;"
+                    " media back %.2f s after the outage\n",
+                    c.room, during.publisher - before.publisher, during.subscriber - before.subscriber,
+                    after.publisher - before.publisher, after.subscriber - before.subscriber,
+                    std::chrono::duration<double>(alice.recoveredAt().front() - ended).count());
+        EXPECT_LE(after.publisher - before.publisher, c.connections) << "the publisher churned SFU connections";
+        EXPECT_LE(after.subscriber - before.subscriber, c.connections) << "the subscription churned SFU connections";
+        EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
+        EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+    }
+}
