@@ -373,6 +373,11 @@ void PeerLink::Impl::tick()
             if (GstPad* in = gst_element_get_static_pad(g->session, "send_rtp_sink")) {
                 gst_pad_add_probe(in, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, onPacketFeedback, g, nullptr);
                 gst_object_unref(in);
+                if (GstPad* out = gst_element_get_static_pad(g->session, "send_rtp_src")) {
+                    gst_pad_add_probe(out, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                                      onSessionOut, g, nullptr);
+                    gst_object_unref(out);
+                }
                 g->fedBackWatched = true;
             }
         }

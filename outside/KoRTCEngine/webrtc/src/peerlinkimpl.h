@@ -13,6 +13,7 @@
 #include "KoRTCWebRtc/reportsplit.h"
 #include "KoRTCWebRtc/retryrule.h"
 #include "KoRTCWebRtc/rtxbudget.h"
+#include "KoRTCWebRtc/feedbackrepair.h"
 #include "KoRTCWebRtc/soundlag.h"
 #include "videorepair.h"
 #include "vp8layers.h"
@@ -439,6 +440,14 @@ struct Gen {
     std::mutex fedBackMutex;
     std::vector<FedBackPacket> fedBack;
     bool packetFeedback = false; // control thread: told the controller
+    // What the feedback reports lost, sent again (feedbackrepair.h): each
+    // copy noted as the session sends it, the feedback read on the control
+    // thread.
+    std::mutex fedRepairMutex;
+    FeedbackRepairs fedRepairs;
+    std::atomic<int> wireTwccId{0};            // the transport-wide number's extension; 0: not known yet
+    std::atomic<GstElement*> rtxSend{nullptr}; // the repair sender (the pipeline holds it)
+    int fedRepairsAsked = 0;                   // control thread: since the last log line
     bool fedBackWatched = false; // control thread: the session's pad is watched
 
     // The link's handlers and promise callbacks run on GStreamer's threads,
@@ -724,6 +733,8 @@ struct PeerLink::Impl {
     void sendProbe(Gen* g, int64_t nowUs);
     bool probing();
     static GstPadProbeReturn onRtxOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onSessionOut(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    void resendFedBackLosses(Gen* g, const std::vector<FedBackPacket>& told);
     static GstPadProbeReturn onPacketFeedback(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static void onDeepElementAdded(GstBin* bin, GstBin* sub, GstElement* element, gpointer data);
     static GstPadProbeReturn onJitterIn(GstPad* pad, GstPadProbeInfo* info, gpointer data);

@@ -41,21 +41,23 @@ void PeerLink::Impl::logSendState(Gen* g, int64_t nowUs)
         keyAsksSinceLog = 0;
     }
     const VideoStep step = rate.Step();
-    const bool held = step != rate.Steps().front() || t.droppedUpper || t.droppedBase || t.droppedLate || keyAsks;
+    const int fedAsked = g->fedRepairsAsked;
+    g->fedRepairsAsked = 0;
+    const bool held = step != rate.Steps().front() || t.droppedUpper || t.droppedBase || t.droppedLate || keyAsks || fedAsked;
     // The second the steps are back at the top is logged too.
     const bool stepped = step != lastLoggedStep;
     lastLoggedStep = step;
     if (!held && !stepped)
         return;
-    char line[384];
+    char line[448];
     std::snprintf(line, sizeof line,
                   "uplink: estimate %d kbit/s, gave way at %d, video %d, pace %d, step %dx%d@%d, %s, loss %.1f %%; pacer queue %lld ms, "
                   "longest wait %lld ms; pictures sent %d, dropped %d upper %d base %d late, key frames %d (largest %zu B), "
-                  "key frames asked %d",
+                  "key frames asked %d; repairs of feedback losses %d",
                   rate.EstimateBps() / 1000, rate.CapacityBps() / 1000, rate.TargetBps() / 1000, paceBps / 1000, step.width, step.height, step.fps,
                   rate.DelayUsage() == RateController::Usage::Over ? "overused" : "normal", rate.LossPct(),
                   static_cast<long long>(queueUs / 1000), static_cast<long long>(t.mostWaitUs / 1000), t.sent,
-                  t.droppedUpper, t.droppedBase, t.droppedLate, t.keyFrames, t.largestKey, keyAsks);
+                  t.droppedUpper, t.droppedBase, t.droppedLate, t.keyFrames, t.largestKey, keyAsks, fedAsked);
     if (cb.log)
         cb.log(line);
 }
@@ -145,6 +147,7 @@ double PeerLink::Impl::takePacketFeedback(Gen* g, int64_t nowMs)
     }
     if (told.empty())
         return 0;
+    resendFedBackLosses(g, told);
     const double arrived = QueuedArrivalBps(told);
     if (!g->packetFeedback) {
         g->packetFeedback = true;
@@ -350,10 +353,12 @@ void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, g
     }
     if (!f || std::strcmp(GST_OBJECT_NAME(f), "rtprtxsend") != 0 || g->owner->config.role != Role::Offerer)
         return;
+    GstElement* none = nullptr;
+    g->rtxSend.compare_exchange_strong(none, element);
     if (GstPad* src = gst_element_get_static_pad(element, "src")) {
         gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, onRtxOut, data, nullptr);
-        GstPad* none = nullptr;
-        if (!g->probe.repairPad.compare_exchange_strong(none, src))
+        GstPad* noPad = nullptr;
+        if (!g->probe.repairPad.compare_exchange_strong(noPad, src))
             gst_object_unref(src);
     }
 }
@@ -397,6 +402,140 @@ GstPadProbeReturn PeerLink::Impl::onRtxOut(GstPad*, GstPadProbeInfo* info, gpoin
     // A repair goes at once; the pictures behind it wait its time.
     g->pacer.Ahead(bytes, now);
     return GST_PAD_PROBE_OK;
+}
+
+// The number the caps give the transport-wide sequence number's extension;
+// 0 if they give it none.
+static int TwccIdOf(GstPad* pad)
+{
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        return 0;
+    int id = 0;
+    const GstStructure* s = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    for (int i = 0; s && id == 0 && i < gst_structure_n_fields(s); ++i) {
+        const char* name = gst_structure_nth_field_name(s, guint(i));
+        int n = 0;
+        if (!name || std::sscanf(name, "extmap-%d", &n) != 1 || n < 1 || n > 14)
+            continue;
+        const GValue* v = gst_structure_get_value(s, name);
+        // Either the URI alone or (direction, URI, attributes).
+        if (v && GST_VALUE_HOLDS_ARRAY(v) && gst_value_array_get_size(v) >= 2)
+            v = gst_value_array_get_value(v, 1);
+        if (v && G_VALUE_HOLDS_STRING(v) && g_strcmp0(g_value_get_string(v), kTwccUri) == 0)
+            id = n;
+    }
+    gst_caps_unref(caps);
+    return id;
+}
+
+// The media payload type a repair's payload type stands for, by the repair
+// sender's own map; 0 if it maps none.
+static unsigned RepairedPayloadType(GstElement* rtxSend, unsigned rtxPt)
+{
+    GstStructure* map = nullptr;
+    if (!rtxSend)
+        return 0;
+    g_object_get(rtxSend, "payload-type-map", &map, nullptr);
+    unsigned media = 0;
+    for (int i = 0; map && media == 0 && i < gst_structure_n_fields(map); ++i) {
+        const char* name = gst_structure_nth_field_name(map, guint(i));
+        guint pt = 0;
+        if (name && gst_structure_get_uint(map, name, &pt) && pt == rtxPt)
+            media = unsigned(std::strtoul(name, nullptr, 10));
+    }
+    if (map)
+        gst_structure_free(map);
+    return media;
+}
+
+// The RTP session's output, where each packet bears its transport-wide
+// number: which media packet each copy (itself or a repair) is of.
+GstPadProbeReturn PeerLink::Impl::onSessionOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* g = static_cast<Gen*>(data);
+    const Inside inside(g);
+    if (!inside || g->dead.load())
+        return GST_PAD_PROBE_OK;
+    int id = g->wireTwccId.load();
+    if (id == 0) {
+        id = TwccIdOf(pad);
+        if (id == 0)
+            return GST_PAD_PROBE_OK;
+        g->wireTwccId.store(id);
+    }
+    const int64_t now = NowUs();
+    auto note = [g, id, now](GstBuffer* buf) {
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        if (!buf || !gst_rtp_buffer_map(buf, GST_MAP_READ, &rtp))
+            return;
+        gpointer ext = nullptr;
+        guint extSize = 0;
+        const bool numbered = (gst_rtp_buffer_get_extension_onebyte_header(&rtp, guint8(id), 0, &ext, &extSize)
+                               || gst_rtp_buffer_get_extension_twobytes_header(&rtp, nullptr, guint8(id), 0, &ext, &extSize))
+                              && extSize >= 2;
+        const uint16_t wireSeq = numbered ? uint16_t((static_cast<const uint8_t*>(ext)[0] << 8) | static_cast<const uint8_t*>(ext)[1]) : 0;
+        unsigned pt = gst_rtp_buffer_get_payload_type(&rtp);
+        uint16_t seq = gst_rtp_buffer_get_seq(&rtp);
+        uint32_t ssrc = gst_rtp_buffer_get_ssrc(&rtp);
+        bool repair = false;
+        if (numbered && gst_rtp_buffer_get_payload_len(&rtp) >= 2) {
+            bool media = false;
+            for (StreamKind k : {StreamKind::CameraBig, StreamKind::CameraSmall, StreamKind::Share, StreamKind::Audio})
+                media = media || pt == PayloadType(k);
+            if (!media) {
+                // A repair carries the number of the packet it repairs first (RFC 4588).
+                const auto* payload = static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp));
+                seq = uint16_t((payload[0] << 8) | payload[1]);
+                repair = true;
+            }
+        }
+        gst_rtp_buffer_unmap(&rtp);
+        if (!numbered)
+            return;
+        if (repair) {
+            pt = RepairedPayloadType(g->rtxSend.load(), pt);
+            ssrc = 0;
+        }
+        bool video = false;
+        for (const auto& t : g->tracks)
+            if (IsVideo(t->kind) && pt == PayloadType(t->kind)) {
+                video = true;
+                if (repair)
+                    ssrc = t->ssrc;
+            }
+        if (!video || ssrc == 0)
+            return;
+        std::lock_guard<std::mutex> lock(g->fedRepairMutex);
+        g->fedRepairs.Sent(wireSeq, {ssrc, seq}, now);
+    };
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
+        note(GST_PAD_PROBE_INFO_BUFFER(info));
+    else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info))
+        for (guint i = 0; i < gst_buffer_list_length(list); ++i)
+            note(gst_buffer_list_get(list, i));
+    return GST_PAD_PROBE_OK;
+}
+
+// Control thread: the packets the feedback reports lost with no copy left
+// on its way are asked of the repair sender, whose repairs the budget bounds
+// (onRtxOut).
+void PeerLink::Impl::resendFedBackLosses(Gen* g, const std::vector<FedBackPacket>& told)
+{
+    std::vector<FeedbackRepairs::Packet> again;
+    {
+        std::lock_guard<std::mutex> lock(g->fedRepairMutex);
+        again = g->fedRepairs.Told(told, NowUs(), int64_t(config.jitterLatencyMs) * 1000);
+    }
+    GstPad* pad = g->probe.repairPad.load();
+    if (!pad)
+        return;
+    g->fedRepairsAsked += int(again.size());
+    for (const FeedbackRepairs::Packet& p : again) {
+        GstStructure* s = gst_structure_new("GstRTPRetransmissionRequest", "seqnum", G_TYPE_UINT, guint(p.seq), "ssrc",
+                                            G_TYPE_UINT, guint(p.ssrc), nullptr);
+        gst_pad_send_event(pad, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, s));
+    }
 }
 
 // ---- key frames ---------------------------------------------------------------
