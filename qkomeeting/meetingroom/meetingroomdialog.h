@@ -19,6 +19,7 @@
 #include "roompeoplearea.h"
 #include "roomrepaintchain.h"
 #include "roomsharing.h"
+#include "roomtimings.h"
 #include "roomvideoareawatch.h"
 
 #include <komeetingdll/komsgpayload.h>
@@ -44,7 +45,7 @@ class MeetingRoomDialog final : public QDialog, public IMeetingRoom {
     Q_OBJECT
 public:
     struct Form;  // the widget tree; object names are what the style sheet and automatic slots address
-    explicit MeetingRoomDialog(QWidget* parent = nullptr);
+    explicit MeetingRoomDialog(QWidget* parent = nullptr, RoomTimings timings = {});
     ~MeetingRoomDialog() override;
     static void RegisterMeetingRoomFactory(MeetingController* controller);  // its rooms: MeetingRoomDialogs
 

@@ -43,10 +43,11 @@ protected:
     {
         ControllerTest::SetUp();
         GiveAnonymousSession();
-        room = std::make_unique<MeetingRoomDialog>();
+        RoomTimings timings;
+        timings.devices.closeMs = 0;
+        room = std::make_unique<MeetingRoomDialog>(nullptr, timings);
         room->show();
         room->InitRoom(stMsgContent(), false);
-        MeetingRoomDialogTestAccess::SetPopMenuCloseDelay(*room, 0);
     }
     void TearDown() override
     {
