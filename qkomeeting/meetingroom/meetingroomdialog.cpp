@@ -238,8 +238,8 @@ void MeetingRoomDialog::BuildForm()
     setWindowTitle(QStringLiteral("Form"));
 }
 
-MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomTimings timings)
-    : QDialog(parent), ui(new Form)
+MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundings)
+    : QDialog(parent), m_board(*this, surroundings.boardWindow), ui(new Form)
 {
     BuildForm();
     SetThemeStyleSheet(ui->widgetMeetingRoom, QStringLiteral(":/qss/meetingroomdlg.qss"));
@@ -268,7 +268,7 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomTimings timings)
     m_frame = new RoomFrame(this, ui->verticalLayout_7, ui->verticalLayout, ui->widgetAttendeeVideoLayout, minDialog,
                             {std::make_unique<FrameLink>(*this), std::make_unique<DisplayMovesLink>(*this),
                              std::make_unique<LayoutDialogsLink>(*this), std::make_unique<MoreMenusLink>(*this)},
-                            timings.displays);
+                            surroundings.displays);
     m_frame->CreateGeometry({ui->windowTitleWidget, ui->toolbarWidget, ui->verticalLayoutMainAndSidebar,
                              ui->widgetMeetingRoom, ui->MeetingRoomDialogFrame, ui->frameAttendeeAndChat,
                              ui->WidgetAttendeeAndChat, ui->widgetAttendeeVideoLayout},
@@ -292,17 +292,17 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomTimings timings)
                           {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
     m_announce = new RoomAnnouncements(this, std::make_unique<NoticesLink>(*this), std::make_unique<ToastsLink>(*this));
     m_media = new RoomMedia(this, std::make_unique<RecordingLink>(*this), std::make_unique<SettingsLink>(*this),
-                            std::make_unique<SpeakersLink>(*this), timings.permissionBoxDelayMs,
-                            std::move(timings.clock));
+                            std::make_unique<SpeakersLink>(*this), surroundings.permissionBoxDelayMs,
+                            std::move(surroundings.clock));
     m_media->CreateEngineParts({std::make_unique<RtcErrorsLink>(*this), std::make_unique<StreamsLink>(*this),
                                 std::make_unique<LocalCameraLink>(*this), std::make_unique<MemberSwitchesLink>(*this)});
     m_passage = new RoomPassage(this, std::make_unique<PassageLink>(*this), std::make_unique<JoinLink>(*this),
-                                std::make_unique<LeaveLink>(*this), timings.rtcExitTimeoutMs);
+                                std::make_unique<LeaveLink>(*this), surroundings.rtcExitTimeoutMs);
     m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
                                              std::make_unique<SidePanelsLink>(*this),
                                              std::make_unique<InviteLink>(*this), std::make_unique<RenameLink>(*this),
                                              std::make_unique<RolesLink>(*this), std::make_unique<RosterLink>(*this)},
-                                      timings.renameAnswerMs);
+                                      surroundings.renameAnswerMs);
     // Before the first layout: it places the caption column.
     m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
                                   {ui->frameAttendeeAndChat, ui->WidgetAttendeeAndChat, ui->widgetMeetingRoom});
@@ -355,12 +355,12 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomTimings timings)
 
 
     m_media->CreateDeviceControls(std::make_unique<DevicesLink>(*this), std::make_unique<AvTogglesLink>(*this),
-                                  timings.devices);
+                                  surroundings.devices);
     m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
                                        std::make_unique<AnnotationLink>(*this), std::make_unique<ProtectionLink>(*this),
                                        std::make_unique<SharingLink>(*this), std::make_unique<OtherSharesLink>(*this),
                                        std::make_unique<FocusLink>(*this)},
-                                 timings.share, timings.protectionDelayMs);
+                                 surroundings.share, surroundings.protectionDelayMs);
     m_peopleArea->CreatePanels(ui->chatWidget);
     for (AttendeeWidget* list : m_peopleArea->Attendees().Lists()) {
         connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);

@@ -19,7 +19,7 @@
 #include "roompeoplearea.h"
 #include "roomrepaintchain.h"
 #include "roomsharing.h"
-#include "roomtimings.h"
+#include "roomsurroundings.h"
 #include "roomvideoareawatch.h"
 
 #include <komeetingdll/komsgpayload.h>
@@ -45,7 +45,7 @@ class MeetingRoomDialog final : public QDialog, public IMeetingRoom {
     Q_OBJECT
 public:
     struct Form;  // the widget tree; object names are what the style sheet and automatic slots address
-    explicit MeetingRoomDialog(QWidget* parent = nullptr, RoomTimings timings = {});
+    explicit MeetingRoomDialog(QWidget* parent = nullptr, RoomSurroundings surroundings = {});
     ~MeetingRoomDialog() override;
     static void RegisterMeetingRoomFactory(MeetingController* controller);  // its rooms: MeetingRoomDialogs
 
@@ -459,7 +459,7 @@ private:
     class SidePanelsLink;
     RoomPeopleArea* m_peopleArea = nullptr;
     friend class RoomBoardBridge;
-    RoomBoardBridge m_board{*this};
+    RoomBoardBridge m_board;
     class ShareLink;
     class ShareBarsLink;
     class AnnotationLink;

@@ -55,7 +55,10 @@ void RoomBoardBridge::ClearWhiteboardSaveFolderName()
     CKoBoardHelper::GetInstance().SetWhiteboardSaveFolder(QString());
 }
 
-RoomBoardBridge::RoomBoardBridge(MeetingRoomDialog& room) : m_room(room) {}
+RoomBoardBridge::RoomBoardBridge(MeetingRoomDialog& room, const BoardWindowFront::Calls& windowCalls)
+    : m_room(room), m_windowCalls(windowCalls)
+{
+}
 
 RoomBoardBridge::~RoomBoardBridge() = default;
 
@@ -296,7 +299,7 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         room::UnpackMoveFloat(lParam, x, y);
         // The board's own window, once the server shows it, tells where it
         // really lies: its left and bottom.
-        BoardWindowFront::LeftBottom(x, y);
+        BoardWindowFront::LeftBottom(m_windowCalls, x, y);
         const ShareDesktopScreenFrame* shareFrame = m_room.m_sharing->Share().Frame();
         const int frame = shareFrame ? shareFrame->height() : 0;
         qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
@@ -427,7 +430,7 @@ void RoomBoardBridge::OnWhiteboardToast(const QString& text)
 void RoomBoardBridge::KeepWhiteboardInFront()
 {
     if (m_bWhiteboardFront)
-        m_bWhiteboardFront = BoardWindowFront::KeepInFront();
+        m_bWhiteboardFront = BoardWindowFront::KeepInFront(m_windowCalls);
 }
 
 // ---- the board's display snapshots ------------------------------------------

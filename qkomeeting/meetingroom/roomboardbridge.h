@@ -3,6 +3,8 @@
 // host asks for. One per room; the room reaches it through Board().
 #pragma once
 
+#include "boardwindowfront.h"
+
 #include <platform/types.h>
 #include <komeetingdll/komsgpayload.h>
 
@@ -26,7 +28,8 @@ class QWidget;
 class RoomBoardBridge : public QObject {
     Q_OBJECT
 public:
-    explicit RoomBoardBridge(MeetingRoomDialog& room);
+    // `windowCalls` find and raise the host's board window.
+    RoomBoardBridge(MeetingRoomDialog& room, const BoardWindowFront::Calls& windowCalls);
     ~RoomBoardBridge() override;
 
     // Starts the host for a whiteboard share (false) or an annotation layer
@@ -110,6 +113,7 @@ private:
     void OnWhiteboardToast(const QString& text);
 
     MeetingRoomDialog& m_room;
+    BoardWindowFront::Calls m_windowCalls;
     WhiteboardHostLink* m_pBoardLink = nullptr;
     quint64 m_hBoardCanvasWnd = 0;
     HWND m_hwndMenuBar = nullptr;

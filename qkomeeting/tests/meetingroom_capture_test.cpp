@@ -55,19 +55,19 @@ protected:
         MakeRoom(NoCaptureDelays());
     }
     // The device and share steps follow at once.
-    static RoomTimings NoCaptureDelays()
+    static RoomSurroundings NoCaptureDelays()
     {
-        RoomTimings t;
+        RoomSurroundings t;
         t.devices.deviceStepMs = 0;
         t.devices.announceMs = 0;
         t.share.captureFailMs = 0;
         t.share.previewMs = 0;
         return t;
     }
-    void MakeRoom(const RoomTimings& timings)
+    void MakeRoom(const RoomSurroundings& surroundings)
     {
         room.reset();
-        room = std::make_unique<MeetingRoomDialog>(nullptr, timings);
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->InitChildDlg();
         room->show();
         TipHook::Clear();
@@ -208,7 +208,7 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
         hub->SetMySelfShare(false);
     }
     // A share already ended when the deferred step runs is left alone.
-    RoomTimings later = NoCaptureDelays();
+    RoomSurroundings later = NoCaptureDelays();
     later.share.captureFailMs = 30;
     MakeRoom(later);
     adapter.events.clear();

@@ -249,7 +249,7 @@ TEST_F(RoomDevicesTest, TheToolBarShowsTheCameraOpenOnlyWithADevice)
 
 TEST_F(RoomDevicesTest, LeavingTakesTheHostsQuestionToOpenTheMicrophoneAway)
 {
-    timings.rtcExitTimeoutMs = 10;
+    surroundings.rtcExitTimeoutMs = 10;
     RemakeRoom();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     me->SetRole(3);

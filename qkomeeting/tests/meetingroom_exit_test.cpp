@@ -22,7 +22,7 @@ const char* const kDefault = "系统默认";
 
 class RoomExitTest : public RoomFocusTest {
 protected:
-    RoomExitTest() { timings.rtcExitTimeoutMs = 10; }
+    RoomExitTest() { surroundings.rtcExitTimeoutMs = 10; }
     void SetUp() override
     {
         const std::string table = home.file("devices.json");
@@ -109,7 +109,7 @@ TEST_F(RoomExitTest, TheUpgradeCheckFollowsLeavingOnlyWhenTheUserAskedForIt)
     for (const bool automatic : {false, true}) {
         SCOPED_TRACE(automatic);
         CGlobal::Instance().SetOpenAutoDownloadUpgrade(automatic);
-        room = std::make_unique<MeetingRoomDialog>(nullptr, timings);
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
         LogCatcher log;
         ASSERT_TRUE(LeaveAndWait());

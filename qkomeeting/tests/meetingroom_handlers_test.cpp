@@ -74,9 +74,9 @@ protected:
         TipHook::Clear();
     }
     // The RTC room's exit is not awaited longer than this.
-    static RoomTimings QuickExit()
+    static RoomSurroundings QuickExit()
     {
-        RoomTimings t;
+        RoomSurroundings t;
         t.rtcExitTimeoutMs = 50;
         return t;
     }

@@ -428,7 +428,7 @@ TEST_F(RoomPeopleTest, ReJoinKeepsThePresentAndRemovesTheGone)
 TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
 {
     EXPECT_EQ(RoomPassage::kRtcExitTimeoutMs, 2000);
-    timings.rtcExitTimeoutMs = 100;
+    surroundings.rtcExitTimeoutMs = 100;
     RemakeRoom();
     Join({Self(), Other(1)});
     QSignalSpy mainWindow(hub, &QGlobalData::sigShowMainWidget);
@@ -452,7 +452,7 @@ TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
 
 TEST_F(RoomPeopleTest, TheRtcExitClosesAtOnceAndTheTimeOutFindsItDone)
 {
-    timings.rtcExitTimeoutMs = 150;
+    surroundings.rtcExitTimeoutMs = 150;
     RemakeRoom();
     Join({Self(), Other(1)});
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
@@ -541,7 +541,7 @@ TEST_F(RoomRtcErrorTest, APermissionErrorOpensOneBoxTwoSecondsLater)
 {
     EXPECT_EQ(MeetingRoomDialog::kPermissionBoxDelayMs, 2000);
     constexpr int kDelayMs = 500;
-    timings.permissionBoxDelayMs = kDelayMs;
+    surroundings.permissionBoxDelayMs = kDelayMs;
     RemakeRoom();
     Join({Self()});
     // Boxes over the room only (the controller answers errors outside a meeting).
@@ -731,7 +731,7 @@ TEST(MeetingRoomRulesTest, DevicePopUpsStandOnTheToolBarOverTheirButton)
 
 TEST_F(RoomPeopleTest, TheChatApplicationsExitLeavesWithItsNotice)
 {
-    timings.rtcExitTimeoutMs = 50;
+    surroundings.rtcExitTimeoutMs = 50;
     RemakeRoom();
     Join({Self(), Other(1)});
     room->InitMeetingRoomSlotMap();

@@ -93,9 +93,9 @@ TEST_F(RoomPeopleTest, AJoinCountsTheOpenMicrophonesOrTheInviteesOnTheTab)
 }
 
 // The device and share steps follow at once.
-RoomTimings NoCaptureDelays()
+RoomSurroundings NoCaptureDelays()
 {
-    RoomTimings t;
+    RoomSurroundings t;
     t.devices.deviceStepMs = 0;
     t.devices.announceMs = 0;
     t.share.captureFailMs = 0;
@@ -105,7 +105,7 @@ RoomTimings NoCaptureDelays()
 
 class RoomRejoinTest : public RoomPeopleTest {
 protected:
-    RoomRejoinTest() { timings = NoCaptureDelays(); }
+    RoomRejoinTest() { surroundings = NoCaptureDelays(); }
     void SetUp() override
     {
         RoomPeopleTest::SetUp();

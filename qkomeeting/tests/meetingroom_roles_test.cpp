@@ -610,7 +610,7 @@ TEST_F(RoomRolesTest, AnAttendeesCameraWaitsForTheHostWhereTheMeetingForbidsIt)
 
 TEST_F(RoomRolesTest, RemovalEndsTheLocalRoomOrTakesTheOthersTileAndShare)
 {
-    timings.rtcExitTimeoutMs = 10;
+    surroundings.rtcExitTimeoutMs = 10;
     RemakeRoom();
     QtVideoHelper::AddOnePerson("sharescreen_" + IdOf(Other(2)), "", QStringLiteral("P2"), 5, 0, nullptr, 1);
     auto* share = new CVideoCtrl();
@@ -630,7 +630,7 @@ TEST_F(RoomRolesTest, RemovalEndsTheLocalRoomOrTakesTheOthersTileAndShare)
 
 TEST_F(RoomRolesTest, RemovalBySomebodyUnknownIsTheHosts)
 {
-    timings.rtcExitTimeoutMs = 10;
+    surroundings.rtcExitTimeoutMs = 10;
     RemakeRoom();
     PostRecord(WM_KICKOUT_BROADCAST, Nobody(), Self().customer);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("主持人将您请出会议"));
@@ -681,7 +681,7 @@ TEST_F(RoomRolesTest, NicknamesChangeByTheirOwnerOrTheHost)
 
 TEST_F(RoomRolesTest, ARenameUnansweredForThreeSecondsIsTold)
 {
-    timings.renameAnswerMs = 30;
+    surroundings.renameAnswerMs = 30;
     RemakeRoom();
     for (bool answered : {true, false}) {
         adapter.events.clear();
@@ -798,7 +798,7 @@ namespace {
 
 class RoomLeaveTest : public RoomRolesTest {
 protected:
-    RoomLeaveTest() { timings.rtcExitTimeoutMs = 10; }
+    RoomLeaveTest() { surroundings.rtcExitTimeoutMs = 10; }
     QDlgMessageBox* Box() { return QDlgMessageBox::GetInstance(room.get(), true); }
 };
 
@@ -910,7 +910,7 @@ TEST_F(RoomLeaveTest, TheRtcRoomIsLeftOnTheNextTurnOrHalfASecondAfterLeavingFull
     for (bool full : {false, true}) {
         SCOPED_TRACE(full ? "from full screen" : "from a normal room");
         room.reset();
-        room = std::make_unique<MeetingRoomDialog>(nullptr, timings);
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
         RecordingRtc rtc;
         if (full)
@@ -935,8 +935,8 @@ TEST_F(RoomLeaveTest, TheSecondPhaseRunsOnceWhateverEndsTheRtcRoomFirst)
     for (bool messageFirst : {true, false}) {
         SCOPED_TRACE(messageFirst ? "the exit message first" : "the time-out first");
         room.reset();
-        timings.rtcExitTimeoutMs = messageFirst ? 300 : 10;
-        room = std::make_unique<MeetingRoomDialog>(nullptr, timings);
+        surroundings.rtcExitTimeoutMs = messageFirst ? 300 : 10;
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
         QSignalSpy shown(hub, &QGlobalData::sigShowMainWidget);
         QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
@@ -1059,7 +1059,7 @@ TEST_F(RoomGroupSwitchTest, TheRtcExitReEntersWithTheGroupRoomAndTheRoomStays)
 
 TEST_F(RoomGroupSwitchTest, WithoutAnExitReportTheGuardReEntersAfterFiveSeconds)
 {
-    timings.rtcExitTimeoutMs = 10;
+    surroundings.rtcExitTimeoutMs = 10;
     RemakeRoom();
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(GroupRoom());
@@ -1078,7 +1078,7 @@ TEST_F(RoomGroupSwitchTest, WithoutAnExitReportTheGuardReEntersAfterFiveSeconds)
 // room closes once with the leave's code and never enters the group's room.
 TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringTheGroup)
 {
-    timings.rtcExitTimeoutMs = 10;
+    surroundings.rtcExitTimeoutMs = 10;
     RemakeRoom();
     const struct {
         const char* what;
@@ -1088,7 +1088,7 @@ TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (!room->isVisible()) {
-            room = std::make_unique<MeetingRoomDialog>(nullptr, timings);
+            room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
             room->show();
             hub->DeleteAllVideoCtrls();
             *hub->GetMyVideoCtrl() = CVideoCtrl();
@@ -1202,7 +1202,7 @@ TEST_F(RoomRolesTest, EngineDeviceFaultsShowTheDeviceClosedOnTheToolBar)
 {
     // The permission steps wait this long.
     constexpr int kDelayMs = 1000;
-    timings.permissionBoxDelayMs = kDelayMs;
+    surroundings.permissionBoxDelayMs = kDelayMs;
     RemakeRoom();
     ASSERT_TRUE(CKoRTCHelper::GetInstance().HasMic());
     ASSERT_TRUE(CKoRTCHelper::GetInstance().HasCamera());

@@ -24,7 +24,7 @@ class RoomStatsTest : public RoomFocusTest {
 protected:
     RoomStatsTest()
     {
-        timings.clock = [this] { return now; };
+        surroundings.clock = [this] { return now; };
     }
     void Volumes(const std::vector<std::pair<std::string, int>>& entries, const QString& speaker = {})
     {

@@ -43,9 +43,9 @@ protected:
     {
         ControllerTest::SetUp();
         GiveAnonymousSession();
-        RoomTimings timings;
-        timings.devices.closeMs = 0;
-        room = std::make_unique<MeetingRoomDialog>(nullptr, timings);
+        RoomSurroundings surroundings;
+        surroundings.devices.closeMs = 0;
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
         room->InitRoom(stMsgContent(), false);
     }

@@ -79,11 +79,11 @@ protected:
     // Display changes are followed at once.
     void MakeRoom(int protectionDelayMs)
     {
-        RoomTimings timings;
-        timings.displays = {0, 0};
-        timings.protectionDelayMs = protectionDelayMs;
+        RoomSurroundings surroundings;
+        surroundings.displays = {0, 0};
+        surroundings.protectionDelayMs = protectionDelayMs;
         room.reset();
-        room = std::make_unique<MeetingRoomDialog>(nullptr, timings);
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
         room->InitRoom(stMsgContent(), false);
     }

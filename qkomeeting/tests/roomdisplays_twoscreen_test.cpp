@@ -49,9 +49,9 @@ protected:
         if (SetUpStopped())
             return;
         TipHook::Clear();
-        RoomTimings timings;
-        timings.displays = {50, 100};
-        room = std::make_unique<MeetingRoomDialog>(nullptr, timings);
+        RoomSurroundings surroundings;
+        surroundings.displays = {50, 100};
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
         room->InitRoom(stMsgContent(), false);
         wired = DualScreenSource::Current();

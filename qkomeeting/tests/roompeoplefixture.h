@@ -41,17 +41,17 @@ protected:
         *hub->GetMyVideoCtrl() = CVideoCtrl();
         MakeRoom();
     }
-    // The room, made with the fixture's `timings`.
+    // The room, made with the fixture's `surroundings`.
     void MakeRoom()
     {
-        room = std::make_unique<MeetingRoomDialog>(nullptr, timings);
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         // The screen module keeps its layout for the whole process: a new
         // room starts in the grid, not in the last room's focus or layout.
         if (void* screen = CGlobal::Instance().m_hScreenMod)
             KOScreen_SetCurMode(screen, 1);
         room->show();
     }
-    // A new empty room in place of the one SetUp made, for other `timings`.
+    // A new empty room in place of the one SetUp made, for other `surroundings`.
     void RemakeRoom()
     {
         room.reset();
@@ -99,7 +99,7 @@ protected:
     }
 
     QGlobalData* hub = nullptr;
-    RoomTimings timings;
+    RoomSurroundings surroundings;
     std::unique_ptr<MeetingRoomDialog> room;
 };
 
@@ -117,7 +117,7 @@ protected:
         Join({Self(), host, Other(2), Other(3)});
         TipHook::Clear();
     }
-    // The room made again with other `timings`, joined as SetUp joined it.
+    // The room made again with other `surroundings`, joined as SetUp joined it.
     void RemakeRoom()
     {
         RoomPeopleTest::RemakeRoom();

@@ -1,6 +1,8 @@
 #pragma once
-// The room's waits before its delayed steps and its clock, each concern's
-// own shipped value by default; a room made with other values keeps them.
+// What the room is given from outside: its waits before delayed steps, its
+// clock and the board window's calls, each the shipped one by default; a
+// room made with others keeps them for its life.
+#include "boardwindowfront.h"
 #include "roomdevices.h"
 #include "roomdisplaymoves.h"
 #include "roommedia.h"
@@ -13,7 +15,7 @@
 
 #include <functional>
 
-struct RoomTimings {
+struct RoomSurroundings {
     int rtcExitTimeoutMs = RoomPassage::kRtcExitTimeoutMs;
     int permissionBoxDelayMs = RoomMedia::kPermissionBoxDelayMs;
     RoomDevices::Timing devices;
@@ -23,4 +25,6 @@ struct RoomTimings {
     RoomDisplayMoves::Timing displays;
     // ms since the epoch for the speaking levels and the statistics; empty: the system's.
     std::function<qint64()> clock;
+    // Finding and raising the whiteboard host's board window.
+    BoardWindowFront::Calls boardWindow = BoardWindowFront::X11Calls();
 };
