@@ -239,7 +239,7 @@ void MeetingRoomDialog::BuildForm()
 }
 
 MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundings)
-    : QDialog(parent), m_board(*this, surroundings.boardWindow), ui(new Form)
+    : QDialog(parent), m_board(*this, surroundings.board), ui(new Form)
 {
     BuildForm();
     SetThemeStyleSheet(ui->widgetMeetingRoom, QStringLiteral(":/qss/meetingroomdlg.qss"));
@@ -429,9 +429,10 @@ void MeetingRoomDialog::DeleteShareWindows()
     m_peopleArea->Invite().DeleteDialog();
 }
 
-void MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController* controller)
+void MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController* controller, RoomSurroundings surroundings)
 {
-    controller->SetMeetingRoomFactory([]() -> IMeetingRoom* { return new MeetingRoomDialog; });
+    controller->SetMeetingRoomFactory(
+        [surroundings]() -> IMeetingRoom* { return new MeetingRoomDialog(nullptr, surroundings); });
 }
 
 void MeetingRoomDialog::closeEvent(QCloseEvent* event)

@@ -47,7 +47,8 @@ public:
     struct Form;  // the widget tree; object names are what the style sheet and automatic slots address
     explicit MeetingRoomDialog(QWidget* parent = nullptr, RoomSurroundings surroundings = {});
     ~MeetingRoomDialog() override;
-    static void RegisterMeetingRoomFactory(MeetingController* controller);  // its rooms: MeetingRoomDialogs
+    // Its rooms: MeetingRoomDialogs, each made with `surroundings`.
+    static void RegisterMeetingRoomFactory(MeetingController* controller, RoomSurroundings surroundings = {});
 
     // IMeetingRoom
     QWidget* Widget() override { return this; }

@@ -55,8 +55,7 @@ void RoomBoardBridge::ClearWhiteboardSaveFolderName()
     CKoBoardHelper::GetInstance().SetWhiteboardSaveFolder(QString());
 }
 
-RoomBoardBridge::RoomBoardBridge(MeetingRoomDialog& room, const BoardWindowFront::Calls& windowCalls)
-    : m_room(room), m_windowCalls(windowCalls)
+RoomBoardBridge::RoomBoardBridge(MeetingRoomDialog& room, Setup setup) : m_room(room), m_setup(std::move(setup))
 {
 }
 
@@ -141,7 +140,9 @@ void RoomBoardBridge::StartupWhiteBoard(bool annotate)
             << "isCommentable=" << v.flags.isCommentable << "isExitable=" << v.flags.isExitable
             << "isSharable=" << v.isSharable;
 
-    const QString program = board.WhiteboardProgramFolder() + QLatin1Char('/') +
+    const QString folder =
+        m_setup.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_setup.programFolder;
+    const QString program = folder + QLatin1Char('/') +
                             WhiteboardProgramName(annotate, v.boardVersion);
     const std::vector<std::string> args = BuildWhiteboardArguments(v);
     if (link->IsRunning()) {
@@ -273,7 +274,7 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         AddUnshareWhiteboardWnd(quint64(lParam));
         board.ApplyShowNickName();
         if (board.GetIsAnnotate())
-            m_timerBoardStep2.start(board.HostSettleDelayMs());
+            m_timerBoardStep2.start(m_setup.settleDelayMs);
         break;
     case room::WB2MT_BOARD_CLOSED: {
         // The board was left in the host: an own board share ends for
@@ -299,7 +300,7 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         room::UnpackMoveFloat(lParam, x, y);
         // The board's own window, once the server shows it, tells where it
         // really lies: its left and bottom.
-        BoardWindowFront::LeftBottom(m_windowCalls, x, y);
+        BoardWindowFront::LeftBottom(m_setup.windowCalls, x, y);
         const ShareDesktopScreenFrame* shareFrame = m_room.m_sharing->Share().Frame();
         const int frame = shareFrame ? shareFrame->height() : 0;
         qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
@@ -430,7 +431,7 @@ void RoomBoardBridge::OnWhiteboardToast(const QString& text)
 void RoomBoardBridge::KeepWhiteboardInFront()
 {
     if (m_bWhiteboardFront)
-        m_bWhiteboardFront = BoardWindowFront::KeepInFront(m_windowCalls);
+        m_bWhiteboardFront = BoardWindowFront::KeepInFront(m_setup.windowCalls);
 }
 
 // ---- the board's display snapshots ------------------------------------------

@@ -28,8 +28,18 @@ class QWidget;
 class RoomBoardBridge : public QObject {
     Q_OBJECT
 public:
-    // `windowCalls` find and raise the host's board window.
-    RoomBoardBridge(MeetingRoomDialog& room, const BoardWindowFront::Calls& windowCalls);
+    static constexpr int kHostSettleDelayMs = 1800;
+    // The calls that find and raise the host's board window, the folder the
+    // host programs lie in (empty: the application's) and how long an
+    // annotation layer's host gets after its communication window before
+    // the room sends it the share's place.
+    struct Setup {
+        BoardWindowFront::Calls windowCalls;
+        QString programFolder;
+        int settleDelayMs;
+    };
+    static Setup DefaultSetup() { return {BoardWindowFront::X11Calls(), QString(), kHostSettleDelayMs}; }
+    RoomBoardBridge(MeetingRoomDialog& room, Setup setup);
     ~RoomBoardBridge() override;
 
     // Starts the host for a whiteboard share (false) or an annotation layer
@@ -113,7 +123,7 @@ private:
     void OnWhiteboardToast(const QString& text);
 
     MeetingRoomDialog& m_room;
-    BoardWindowFront::Calls m_windowCalls;
+    const Setup m_setup;
     WhiteboardHostLink* m_pBoardLink = nullptr;
     quint64 m_hBoardCanvasWnd = 0;
     HWND m_hwndMenuBar = nullptr;

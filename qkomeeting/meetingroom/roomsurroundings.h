@@ -1,8 +1,8 @@
 #pragma once
 // What the room is given from outside: its waits before delayed steps, its
-// clock and the board window's calls, each the shipped one by default; a
-// room made with others keeps them for its life.
-#include "boardwindowfront.h"
+// clock, the board host's folder and its window's calls, each the shipped
+// one by default; a room made with others keeps them for its life.
+#include "roomboardbridge.h"
 #include "roomdevices.h"
 #include "roomdisplaymoves.h"
 #include "roommedia.h"
@@ -25,6 +25,6 @@ struct RoomSurroundings {
     RoomDisplayMoves::Timing displays;
     // ms since the epoch for the speaking levels and the statistics; empty: the system's.
     std::function<qint64()> clock;
-    // Finding and raising the whiteboard host's board window.
-    BoardWindowFront::Calls boardWindow = BoardWindowFront::X11Calls();
+    // The whiteboard host's programs and board window.
+    RoomBoardBridge::Setup board = RoomBoardBridge::DefaultSetup();
 };

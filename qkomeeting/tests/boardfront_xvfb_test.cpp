@@ -122,7 +122,7 @@ void ReportFloatingWindow(MeetingRoomDialog& r)
 RoomSurroundings FakeWindow()
 {
     RoomSurroundings s;
-    s.boardWindow = kFakeCalls;
+    s.board.windowCalls = kFakeCalls;
     return s;
 }
 
