@@ -277,12 +277,14 @@ TEST_F(ControllerSignalsTest, QualityQueriesAreAnsweredByPacedSeries)
 {
     std::vector<SentReport> sent;
     bool joined = true;
-    MeetingControllerTestAccess::SetQualitySend(*mc,
-        [&](const QString& group, const QByteArray& text) {
-            sent.push_back({group, QJsonDocument::fromJson(text).object()});
-            return 0;
-        },
-        [&] { return joined; });
+    MeetingController::Surroundings reports = Surroundings();
+    reports.qualitySend = [&](const QString& group, const QByteArray& text) {
+        sent.push_back({group, QJsonDocument::fromJson(text).object()});
+        return 0;
+    };
+    reports.qualityJoined = [&] { return joined; };
+    reports.qualityPollTimer = false;
+    MakeController(std::move(reports));
     QualityReportPacerTestAccess::Reset();
     CGlobal::Instance().SetSignalSysCfQosReportTimes(3);
     QGlobalData* hub = QGlobalData::Instance();
@@ -359,7 +361,11 @@ TEST_F(ControllerSignalsTest, QualityQueriesAreAnsweredByPacedSeries)
 
 TEST_F(ControllerSignalsTest, QualityQueriesAreTakenOnlyFromTheAssistantService)
 {
-    MeetingControllerTestAccess::SetQualitySend(*mc, [](const QString&, const QByteArray&) { return 0; }, [] { return false; });
+    MeetingController::Surroundings reports = Surroundings();
+    reports.qualitySend = [](const QString&, const QByteArray&) { return 0; };
+    reports.qualityJoined = [] { return false; };
+    reports.qualityPollTimer = false;
+    MakeController(std::move(reports));
     CGlobal::Instance().SetSignalSysCfQosReportTimes(3);
     auto ask = [&](const char* sender) {
         std::thread([&] { mc->OnAssistantMessage("meeting.quality.query", "q-1", sender, "", "", 0, "{}"); }).join();
