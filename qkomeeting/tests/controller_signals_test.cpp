@@ -3,7 +3,6 @@
 
 #include "qglobaldata.h"
 #include "qualityreport.h"
-#include "qualityreportaccess.h"
 #include "meetingcontrolleraccess.h"
 
 #include <komeetingdll/cglobal.h>
@@ -20,6 +19,7 @@ namespace {
 
 class ControllerSignalsTest : public ControllerTest {
 protected:
+    QualityReportPacer ownPace;
     void SetUp() override
     {
         ControllerTest::SetUp();
@@ -284,8 +284,9 @@ TEST_F(ControllerSignalsTest, QualityQueriesAreAnsweredByPacedSeries)
     };
     reports.qualityJoined = [&] { return joined; };
     reports.qualityPollTimer = false;
+    // Its own pace, whatever another test's controller reported last.
+    reports.qualityPacer = &ownPace;
     MakeController(std::move(reports));
-    QualityReportPacerTestAccess::Reset();
     CGlobal::Instance().SetSignalSysCfQosReportTimes(3);
     QGlobalData* hub = QGlobalData::Instance();
     hub->m_stSysInfo.strCpuClock = "3.20";
