@@ -23,6 +23,7 @@
 #include "meetingroomcheckin.h"
 #include "qglobaldata.h"
 #include "roomsmallbuttons.h"
+#include "sharedesktopscreenframe.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -239,7 +240,22 @@ void MeetingRoomDialog::BuildForm()
 }
 
 MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundings)
-    : QDialog(parent), m_board(*this, surroundings.board), ui(new Form)
+    : QDialog(parent),
+      m_board(*this, surroundings.board,
+              {[this] { return m_identity.MeetingId(); },
+               [this] {
+                   const ShareDesktopScreenFrame* frame = m_sharing ? m_sharing->Share().Frame() : nullptr;
+                   return frame ? frame->height() : 0;
+               },
+               [this] {
+                   if (m_sharing)
+                       m_sharing->Annotation().StartKeepingPos();
+               },
+               [this] {
+                   if (m_sharing)
+                       m_sharing->Protection().StopWatermarkTimer();
+               }}),
+      ui(new Form)
 {
     BuildForm();
     SetThemeStyleSheet(ui->widgetMeetingRoom, QStringLiteral(":/qss/meetingroomdlg.qss"));

@@ -459,7 +459,6 @@ private:
     class AvTogglesLink;
     class SidePanelsLink;
     RoomPeopleArea* m_peopleArea = nullptr;
-    friend class RoomBoardBridge;
     RoomBoardBridge m_board;
     class ShareLink;
     class ShareBarsLink;

@@ -11,7 +11,6 @@
 #include "koboardhelper.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
-#include "sharedesktopscreenframe.h"
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
 #include "dualscreensource.h"
@@ -55,7 +54,8 @@ void RoomBoardBridge::ClearWhiteboardSaveFolderName()
     CKoBoardHelper::GetInstance().SetWhiteboardSaveFolder(QString());
 }
 
-RoomBoardBridge::RoomBoardBridge(MeetingRoomDialog& room, Setup setup) : m_room(room), m_setup(std::move(setup))
+RoomBoardBridge::RoomBoardBridge(MeetingRoomDialog& room, Setup setup, Neighbours neighbours)
+    : m_room(room), m_setup(std::move(setup)), m_neighbours(std::move(neighbours))
 {
 }
 
@@ -104,7 +104,7 @@ void RoomBoardBridge::StartupWhiteBoard(bool annotate)
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (board.WhiteboardSaveFolder().isEmpty())
         board.SetWhiteboardSaveFolder(
-            WhiteboardSaveFolder(global.GetStoreDirectory(), m_room.m_identity.MeetingId(), QDateTime::currentDateTime()));
+            WhiteboardSaveFolder(global.GetStoreDirectory(), m_neighbours.meetingId(), QDateTime::currentDateTime()));
     const QString saveFolder = board.WhiteboardSaveFolder();
     link->SetSnapshotFolder(saveFolder);
 
@@ -301,8 +301,7 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         // The board's own window, once the server shows it, tells where it
         // really lies: its left and bottom.
         BoardWindowFront::LeftBottom(m_setup.windowCalls, x, y);
-        const ShareDesktopScreenFrame* shareFrame = m_room.m_sharing->Share().Frame();
-        const int frame = shareFrame ? shareFrame->height() : 0;
+        const int frame = m_neighbours.shareFrameHeight();
         qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
         m_bWhiteboardFront = true;
         break;
@@ -370,7 +369,7 @@ bool RoomBoardBridge::StartupWhiteBoardExeStep2()
     }
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (ShareManager::GetInstance().IsOtherShare()) {
-        m_room.m_sharing->Annotation().StartKeepingPos();
+        m_neighbours.keepNotePos();
         board.UpdateKoBoard(board.GetOpenComments() && board.GetCommentEnable());
         if (ShareManager::GetInstance().IsShareScreenInSmallWnd())
             board.ShowKoBoard(board.GetWhiteboardWnd(), false);
@@ -587,5 +586,5 @@ void RoomBoardBridge::OnShareEnded(const KoMsgPayload& payload)
 {
     m_room.share_CloseShareBoardBroadcast(reinterpret_cast<const stMsgContent*>(payload.wParam()), payload.lParam());
     QGlobalData::Instance()->SetMySelfShare(false);
-    m_room.m_sharing->Protection().StopWatermarkTimer();
+    m_neighbours.stopWatermark();
 }

@@ -39,7 +39,16 @@ public:
         int settleDelayMs;
     };
     static Setup DefaultSetup() { return {BoardWindowFront::X11Calls(), QString(), kHostSettleDelayMs}; }
-    RoomBoardBridge(MeetingRoomDialog& room, Setup setup);
+    // What the bridge asks of the room's other concerns.
+    struct Neighbours {
+        std::function<std::string()> meetingId;
+        // The own share's frame height, 0 without one.
+        std::function<int()> shareFrameHeight;
+        // The annotation layer over another's share follows the share's place.
+        std::function<void()> keepNotePos;
+        std::function<void()> stopWatermark;
+    };
+    RoomBoardBridge(MeetingRoomDialog& room, Setup setup, Neighbours neighbours);
     ~RoomBoardBridge() override;
 
     // Starts the host for a whiteboard share (false) or an annotation layer
@@ -124,6 +133,7 @@ private:
 
     MeetingRoomDialog& m_room;
     const Setup m_setup;
+    const Neighbours m_neighbours;
     WhiteboardHostLink* m_pBoardLink = nullptr;
     quint64 m_hBoardCanvasWnd = 0;
     HWND m_hwndMenuBar = nullptr;
