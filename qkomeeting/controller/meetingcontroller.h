@@ -35,6 +35,7 @@
 
 class DlgTORMsgBox;
 class MeetingRoomCheckInDialog;
+class QualityReportPacer;
 class VelmoraAppManager;
 
 class MeetingController final : public QObject, public KoAssistantCallback {
@@ -52,6 +53,8 @@ public:
         // Quality reports (group, text) and whether the assistant has joined.
         std::function<int(const QString&, const QByteArray&)> qualitySend;
         std::function<bool()> qualityJoined;
+        // The reports' pace (null: the process's, shared by all controllers).
+        QualityReportPacer* qualityPacer = nullptr;
         int anonymousLoginWaitMs = kAnonymousLoginWaitMs;
         int sysConfigWaitMs = kSysConfigWaitMs;
         // Off: whoever made the controller drives slTimer and the quality

@@ -92,7 +92,8 @@ void MeetingController::PumpQualityReports(int64_t nowMs)
         m_qualityTimer.stop();
         return;
     }
-    if (!QualityReportPacer::TryTake(nowMs))
+    QualityReportPacer& pacer = m_env.qualityPacer ? *m_env.qualityPacer : QualityReportPacer::Process();
+    if (!pacer.TryTake(nowMs))
         return;
     const bool joined = m_env.qualityJoined ? m_env.qualityJoined() : CKoAssistantHelper::GetInstance().IsJoined();
     if (!joined) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-std::atomic<int64_t> QualityReportPacer::s_lastMs{0};
 
 namespace {
 
@@ -119,11 +118,17 @@ QByteArray BuildQualityReport(const QualityFigures& f, const std::string& from, 
     return QJsonDocument(report).toJson(QJsonDocument::Compact);
 }
 
+QualityReportPacer& QualityReportPacer::Process()
+{
+    static QualityReportPacer pacer;
+    return pacer;
+}
+
 bool QualityReportPacer::TryTake(int64_t nowMs)
 {
-    int64_t last = s_lastMs.load();
+    int64_t last = m_lastMs.load();
     while (nowMs - last >= kIntervalMs) {
-        if (s_lastMs.compare_exchange_weak(last, nowMs))
+        if (m_lastMs.compare_exchange_weak(last, nowMs))
             return true;
     }
     return false;

@@ -64,15 +64,15 @@ QString CpuClockText(const QString& processorName);
 QByteArray BuildQualityReport(const QualityFigures& figures, const std::string& from, const std::string& to,
                               const QString& msgId, int64_t msgTimeMs);
 
-// At most one report per kIntervalMs in the whole process, whichever
-// requester it goes to.
+// At most one report per kIntervalMs through one pacer, whichever requester
+// it goes to; the controllers share the process's.
 class QualityReportPacer {
 public:
     static constexpr int64_t kIntervalMs = 5000;
+    static QualityReportPacer& Process();
     // True, with `nowMs` kept as the last report time, when at least
     // kIntervalMs have passed since the last one.
-    static bool TryTake(int64_t nowMs);
+    bool TryTake(int64_t nowMs);
 private:
-    static std::atomic<int64_t> s_lastMs;
-    friend struct QualityReportPacerTestAccess;
+    std::atomic<int64_t> m_lastMs{0};
 };

@@ -17,7 +17,8 @@
 #include <QDebug>
 #include <QLocale>
 
-MainUiMyMeetingManagerFrm::MainUiMyMeetingManagerFrm(QWidget* parent) : QWidget(parent)
+MainUiMyMeetingManagerFrm::MainUiMyMeetingManagerFrm(QWidget* parent, MeetingCycleWgt::RelateRequest cycleRequest)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainUiMyMeetingManagerFrm"));
     setWindowTitle(QStringLiteral("Form"));
@@ -27,7 +28,7 @@ MainUiMyMeetingManagerFrm::MainUiMyMeetingManagerFrm(QWidget* parent) : QWidget(
     m_pHistoryDetailWgt = new MainUiMeetingHistoryDetailWgt(this, 0);
     m_pScheduleDetailWgt = new MainUi_Meeting_ScheduleMeetingWgt(this, 0);
     m_pAppointMeeting = new MainUiMeetingAppointMeeting(this);
-    m_pMeetingCycleWgt = new MeetingCycleWgt(this);
+    m_pMeetingCycleWgt = new MeetingCycleWgt(this, std::move(cycleRequest));
     HideAllFrame(false);
     connect(QGlobalData::Instance(), &QGlobalData::sigShowMeetingCycle, this,
             &MainUiMyMeetingManagerFrm::on_showMeetingCycle);

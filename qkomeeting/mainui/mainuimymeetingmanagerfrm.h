@@ -4,6 +4,7 @@
 // shows at a time. A planned row's click fetches the appointment afresh and
 // opens its detail page; its recurrence view shows the series page.
 
+#include "meetingcyclewgt.h"
 #include "meetinglistrecords.h"
 
 #include <komeetingdll/komsgpayload.h>
@@ -15,13 +16,13 @@
 class MainUiMeetingAppointMeeting;
 class MainUiMeetingHistoryDetailWgt;
 class MainUiMeetingMyMeetingFrm;
-class MeetingCycleWgt;
 class MainUi_Meeting_ScheduleMeetingWgt;
 
 class MainUiMyMeetingManagerFrm : public QWidget {
     Q_OBJECT
 public:
-    explicit MainUiMyMeetingManagerFrm(QWidget* parent = nullptr);
+    // `cycleRequest` takes the series page's requests (empty: the signalling's).
+    explicit MainUiMyMeetingManagerFrm(QWidget* parent = nullptr, MeetingCycleWgt::RelateRequest cycleRequest = {});
     ~MainUiMyMeetingManagerFrm() override;
 
     void HideAllFrame(bool bHideMyMeeting);

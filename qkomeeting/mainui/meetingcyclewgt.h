@@ -112,5 +112,4 @@ private:
     ListLoadingItemWgt* m_pLoadingWgt = nullptr;
     QScrollBar* m_pScrollBar = nullptr;
     RelateRequest m_request;
-    friend struct MeetingCycleWgtTestAccess;
 };

@@ -17,31 +17,34 @@ constexpr int kLastAttempt = 11;
 } // namespace
 
 const char* const BoardWindowFront::kTitle = "共享白板";
-const BoardWindowFront::Calls* const BoardWindowFront::s_x11Calls = &kX11Calls;
-const BoardWindowFront::Calls* BoardWindowFront::s_calls = &kX11Calls;
 int BoardWindowFront::s_attempts = 0;
 
-bool BoardWindowFront::LeftBottom(int& left, int& bottom)
+const BoardWindowFront::Calls& BoardWindowFront::X11Calls()
 {
-    const uintptr_t shown = s_calls->FindTopLevelWindow(kTitle);
+    return kX11Calls;
+}
+
+bool BoardWindowFront::LeftBottom(const Calls& calls, int& left, int& bottom)
+{
+    const uintptr_t shown = calls.FindTopLevelWindow(kTitle);
     int l = 0, t = 0, r = 0, b = 0;
-    if (shown == 0 || !s_calls->GetWindowRect(shown, l, t, r, b))
+    if (shown == 0 || !calls.GetWindowRect(shown, l, t, r, b))
         return false;
     left = l;
     bottom = b;
     return true;
 }
 
-bool BoardWindowFront::KeepInFront()
+bool BoardWindowFront::KeepInFront(const Calls& calls)
 {
-    const uintptr_t wnd = s_calls->FindTopLevelWindow(kTitle);
+    const uintptr_t wnd = calls.FindTopLevelWindow(kTitle);
     if (wnd == 0)
         return true;
-    if (s_calls->IsForegroundWindow(wnd)) {
+    if (calls.IsForegroundWindow(wnd)) {
         s_attempts = 0;
         return false;
     }
-    if (!s_calls->BringWindowToTop(wnd))
+    if (!calls.BringWindowToTop(wnd))
         qWarning() << "[APP]the whiteboard window could not be raised";
     if (s_attempts >= kLastAttempt) {
         s_attempts = 0;

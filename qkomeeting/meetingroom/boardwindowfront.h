@@ -17,19 +17,19 @@ public:
     };
     // The host's board window, titled so by the host.
     static const char* const kTitle;
+    static const Calls& X11Calls();
 
     // The shown window's left and bottom; false while it is not shown or
     // cannot be read.
-    static bool LeftBottom(int& left, int& bottom);
+    static bool LeftBottom(const Calls& calls, int& left, int& bottom);
     // One meeting-timer tick's try at bringing the window forward: false
     // once it is in front or the tries are used up (the count starts
     // again), true while the room should go on trying.
-    static bool KeepInFront();
+    static bool KeepInFront(const Calls& calls);
+    // How many tries the meeting timers made since the window was last in
+    // front or given up on.
+    static int Attempts() { return s_attempts; }
 
 private:
-    static const Calls* const s_x11Calls;
-    static const Calls* s_calls;
-    // How many tries the meeting timer made on the board window.
     static int s_attempts;
-    friend struct BoardWindowFrontTestAccess;
 };

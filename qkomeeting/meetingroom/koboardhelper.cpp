@@ -16,7 +16,6 @@
 
 #include <json/json.h>
 
-#include <QCoreApplication>
 #include <QDebug>
 
 #include <cstdlib>
@@ -65,11 +64,6 @@ void CKoBoardHelper::SetHostLink(WhiteboardHostLink* link, RoomBoardBridge* brid
 HWND CKoBoardHelper::GetWhiteboardWnd() const
 {
     return m_pHostLink ? m_pHostLink->HostWindow() : m_hwndUnlinked;
-}
-
-QString CKoBoardHelper::WhiteboardProgramFolder() const
-{
-    return m_strProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_strProgramFolder;
 }
 
 void CKoBoardHelper::SetIsAnnotate(bool annotate)

@@ -41,12 +41,6 @@ public:
     // meeting until the end-of-meeting handling opens and forgets it.
     QString WhiteboardSaveFolder() const { return m_strWhiteboardSaveFolder; }
     void SetWhiteboardSaveFolder(const QString& folder) { m_strWhiteboardSaveFolder = folder; }
-    // Where every room looks for the host programs: the application's own
-    // folder.
-    QString WhiteboardProgramFolder() const;
-    // How long an annotation layer's host gets after its communication
-    // window before the room sends it the share's place.
-    int HostSettleDelayMs() const { return m_nHostSettleDelayMs; }
     // Both forward to the bridge of the host that reported last: it forgets
     // the menu bar, canvas and tray button (the communication window stays
     // with its host), or shows or hides its canvas.
@@ -61,8 +55,7 @@ public:
     void OnUpdateModifyComment(QString strJson, QString strShareUid);
 
 private:
-    // A test's program folder, settle delay and board window, from its own
-    // target.
+    // A test's board window, from its own target.
     friend class BoardHostTestPlace;
     CKoBoardHelper();
     QPointer<WhiteboardHostLink> m_pHostLink;
@@ -72,7 +65,5 @@ private:
     bool m_bCommentEnable = false;
     int m_iEditorName = 0;
     QString m_strWhiteboardSaveFolder;
-    QString m_strProgramFolder; // empty: the application's folder
-    int m_nHostSettleDelayMs = 1800;
     HWND m_hwndUnlinked = nullptr; // a board window named without a host link
 };

@@ -23,6 +23,7 @@
 #include "meetingroomcheckin.h"
 #include "qglobaldata.h"
 #include "roomsmallbuttons.h"
+#include "sharedesktopscreenframe.h"
 #include "videoctrl.h"
 
 #include <komeetingdll/cglobal.h>
@@ -238,8 +239,23 @@ void MeetingRoomDialog::BuildForm()
     setWindowTitle(QStringLiteral("Form"));
 }
 
-MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
-    : QDialog(parent), ui(new Form)
+MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundings)
+    : QDialog(parent),
+      m_board(*this, surroundings.board,
+              {[this] { return m_identity.MeetingId(); },
+               [this] {
+                   const ShareDesktopScreenFrame* frame = m_sharing ? m_sharing->Share().Frame() : nullptr;
+                   return frame ? frame->height() : 0;
+               },
+               [this] {
+                   if (m_sharing)
+                       m_sharing->Annotation().StartKeepingPos();
+               },
+               [this] {
+                   if (m_sharing)
+                       m_sharing->Protection().StopWatermarkTimer();
+               }}),
+      ui(new Form)
 {
     BuildForm();
     SetThemeStyleSheet(ui->widgetMeetingRoom, QStringLiteral(":/qss/meetingroomdlg.qss"));
@@ -267,7 +283,8 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     minDialog->hide();
     m_frame = new RoomFrame(this, ui->verticalLayout_7, ui->verticalLayout, ui->widgetAttendeeVideoLayout, minDialog,
                             {std::make_unique<FrameLink>(*this), std::make_unique<DisplayMovesLink>(*this),
-                             std::make_unique<LayoutDialogsLink>(*this), std::make_unique<MoreMenusLink>(*this)});
+                             std::make_unique<LayoutDialogsLink>(*this), std::make_unique<MoreMenusLink>(*this)},
+                            surroundings.displays);
     m_frame->CreateGeometry({ui->windowTitleWidget, ui->toolbarWidget, ui->verticalLayoutMainAndSidebar,
                              ui->widgetMeetingRoom, ui->MeetingRoomDialogFrame, ui->frameAttendeeAndChat,
                              ui->WidgetAttendeeAndChat, ui->widgetAttendeeVideoLayout},
@@ -291,15 +308,17 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
                           {ui->widgetApply, ui->labelDot, ui->pushButtonApply});
     m_announce = new RoomAnnouncements(this, std::make_unique<NoticesLink>(*this), std::make_unique<ToastsLink>(*this));
     m_media = new RoomMedia(this, std::make_unique<RecordingLink>(*this), std::make_unique<SettingsLink>(*this),
-                            std::make_unique<SpeakersLink>(*this));
+                            std::make_unique<SpeakersLink>(*this), surroundings.permissionBoxDelayMs,
+                            std::move(surroundings.clock));
     m_media->CreateEngineParts({std::make_unique<RtcErrorsLink>(*this), std::make_unique<StreamsLink>(*this),
                                 std::make_unique<LocalCameraLink>(*this), std::make_unique<MemberSwitchesLink>(*this)});
     m_passage = new RoomPassage(this, std::make_unique<PassageLink>(*this), std::make_unique<JoinLink>(*this),
-                                std::make_unique<LeaveLink>(*this));
+                                std::make_unique<LeaveLink>(*this), surroundings.rtcExitTimeoutMs);
     m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
                                              std::make_unique<SidePanelsLink>(*this),
                                              std::make_unique<InviteLink>(*this), std::make_unique<RenameLink>(*this),
-                                             std::make_unique<RolesLink>(*this), std::make_unique<RosterLink>(*this)});
+                                             std::make_unique<RolesLink>(*this), std::make_unique<RosterLink>(*this)},
+                                      surroundings.renameAnswerMs);
     // Before the first layout: it places the caption column.
     m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
                                   {ui->frameAttendeeAndChat, ui->WidgetAttendeeAndChat, ui->widgetMeetingRoom});
@@ -351,11 +370,13 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent)
     m_frame->Geometry().FitToScreen();
 
 
-    m_media->CreateDeviceControls(std::make_unique<DevicesLink>(*this), std::make_unique<AvTogglesLink>(*this));
+    m_media->CreateDeviceControls(std::make_unique<DevicesLink>(*this), std::make_unique<AvTogglesLink>(*this),
+                                  surroundings.devices);
     m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
                                        std::make_unique<AnnotationLink>(*this), std::make_unique<ProtectionLink>(*this),
                                        std::make_unique<SharingLink>(*this), std::make_unique<OtherSharesLink>(*this),
-                                       std::make_unique<FocusLink>(*this)});
+                                       std::make_unique<FocusLink>(*this)},
+                                 surroundings.share, surroundings.protectionDelayMs);
     m_peopleArea->CreatePanels(ui->chatWidget);
     for (AttendeeWidget* list : m_peopleArea->Attendees().Lists()) {
         connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);
@@ -424,9 +445,10 @@ void MeetingRoomDialog::DeleteShareWindows()
     m_peopleArea->Invite().DeleteDialog();
 }
 
-void MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController* controller)
+void MeetingRoomDialog::RegisterMeetingRoomFactory(MeetingController* controller, RoomSurroundings surroundings)
 {
-    controller->SetMeetingRoomFactory([]() -> IMeetingRoom* { return new MeetingRoomDialog; });
+    controller->SetMeetingRoomFactory(
+        [surroundings]() -> IMeetingRoom* { return new MeetingRoomDialog(nullptr, surroundings); });
 }
 
 void MeetingRoomDialog::closeEvent(QCloseEvent* event)

@@ -19,6 +19,7 @@
 #include "roompeoplearea.h"
 #include "roomrepaintchain.h"
 #include "roomsharing.h"
+#include "roomsurroundings.h"
 #include "roomvideoareawatch.h"
 
 #include <komeetingdll/komsgpayload.h>
@@ -44,9 +45,10 @@ class MeetingRoomDialog final : public QDialog, public IMeetingRoom {
     Q_OBJECT
 public:
     struct Form;  // the widget tree; object names are what the style sheet and automatic slots address
-    explicit MeetingRoomDialog(QWidget* parent = nullptr);
+    explicit MeetingRoomDialog(QWidget* parent = nullptr, RoomSurroundings surroundings = {});
     ~MeetingRoomDialog() override;
-    static void RegisterMeetingRoomFactory(MeetingController* controller);  // its rooms: MeetingRoomDialogs
+    // Its rooms: MeetingRoomDialogs, each made with `surroundings`.
+    static void RegisterMeetingRoomFactory(MeetingController* controller, RoomSurroundings surroundings = {});
 
     // IMeetingRoom
     QWidget* Widget() override { return this; }
@@ -457,8 +459,7 @@ private:
     class AvTogglesLink;
     class SidePanelsLink;
     RoomPeopleArea* m_peopleArea = nullptr;
-    friend class RoomBoardBridge;
-    RoomBoardBridge m_board{*this};
+    RoomBoardBridge m_board;
     class ShareLink;
     class ShareBarsLink;
     class AnnotationLink;

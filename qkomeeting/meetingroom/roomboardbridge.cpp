@@ -11,7 +11,6 @@
 #include "koboardhelper.h"
 #include "qglobaldata.h"
 #include "qglobalfunc.h"
-#include "sharedesktopscreenframe.h"
 #include "whiteboardhostlink.h"
 #include "whiteboardlaunch.h"
 #include "dualscreensource.h"
@@ -55,7 +54,10 @@ void RoomBoardBridge::ClearWhiteboardSaveFolderName()
     CKoBoardHelper::GetInstance().SetWhiteboardSaveFolder(QString());
 }
 
-RoomBoardBridge::RoomBoardBridge(MeetingRoomDialog& room) : m_room(room) {}
+RoomBoardBridge::RoomBoardBridge(MeetingRoomDialog& room, Setup setup, Neighbours neighbours)
+    : m_room(room), m_setup(std::move(setup)), m_neighbours(std::move(neighbours))
+{
+}
 
 RoomBoardBridge::~RoomBoardBridge() = default;
 
@@ -102,7 +104,7 @@ void RoomBoardBridge::StartupWhiteBoard(bool annotate)
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (board.WhiteboardSaveFolder().isEmpty())
         board.SetWhiteboardSaveFolder(
-            WhiteboardSaveFolder(global.GetStoreDirectory(), m_room.m_identity.MeetingId(), QDateTime::currentDateTime()));
+            WhiteboardSaveFolder(global.GetStoreDirectory(), m_neighbours.meetingId(), QDateTime::currentDateTime()));
     const QString saveFolder = board.WhiteboardSaveFolder();
     link->SetSnapshotFolder(saveFolder);
 
@@ -138,7 +140,9 @@ void RoomBoardBridge::StartupWhiteBoard(bool annotate)
             << "isCommentable=" << v.flags.isCommentable << "isExitable=" << v.flags.isExitable
             << "isSharable=" << v.isSharable;
 
-    const QString program = board.WhiteboardProgramFolder() + QLatin1Char('/') +
+    const QString folder =
+        m_setup.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_setup.programFolder;
+    const QString program = folder + QLatin1Char('/') +
                             WhiteboardProgramName(annotate, v.boardVersion);
     const std::vector<std::string> args = BuildWhiteboardArguments(v);
     if (link->IsRunning()) {
@@ -270,7 +274,7 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         AddUnshareWhiteboardWnd(quint64(lParam));
         board.ApplyShowNickName();
         if (board.GetIsAnnotate())
-            m_timerBoardStep2.start(board.HostSettleDelayMs());
+            m_timerBoardStep2.start(m_setup.settleDelayMs);
         break;
     case room::WB2MT_BOARD_CLOSED: {
         // The board was left in the host: an own board share ends for
@@ -296,9 +300,8 @@ qint64 RoomBoardBridge::OnReceiveWhiteBoardMessage(quint64 code, qint64 lParam)
         room::UnpackMoveFloat(lParam, x, y);
         // The board's own window, once the server shows it, tells where it
         // really lies: its left and bottom.
-        BoardWindowFront::LeftBottom(x, y);
-        const ShareDesktopScreenFrame* shareFrame = m_room.m_sharing->Share().Frame();
-        const int frame = shareFrame ? shareFrame->height() : 0;
+        BoardWindowFront::LeftBottom(m_setup.windowCalls, x, y);
+        const int frame = m_neighbours.shareFrameHeight();
         qInfo() << "[APP]whiteboard window at" << x << int(y * QGlobalFunc::GetScreenScale()) - frame;
         m_bWhiteboardFront = true;
         break;
@@ -366,7 +369,7 @@ bool RoomBoardBridge::StartupWhiteBoardExeStep2()
     }
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
     if (ShareManager::GetInstance().IsOtherShare()) {
-        m_room.m_sharing->Annotation().StartKeepingPos();
+        m_neighbours.keepNotePos();
         board.UpdateKoBoard(board.GetOpenComments() && board.GetCommentEnable());
         if (ShareManager::GetInstance().IsShareScreenInSmallWnd())
             board.ShowKoBoard(board.GetWhiteboardWnd(), false);
@@ -427,7 +430,7 @@ void RoomBoardBridge::OnWhiteboardToast(const QString& text)
 void RoomBoardBridge::KeepWhiteboardInFront()
 {
     if (m_bWhiteboardFront)
-        m_bWhiteboardFront = BoardWindowFront::KeepInFront();
+        m_bWhiteboardFront = BoardWindowFront::KeepInFront(m_setup.windowCalls);
 }
 
 // ---- the board's display snapshots ------------------------------------------
@@ -583,5 +586,5 @@ void RoomBoardBridge::OnShareEnded(const KoMsgPayload& payload)
 {
     m_room.share_CloseShareBoardBroadcast(reinterpret_cast<const stMsgContent*>(payload.wParam()), payload.lParam());
     QGlobalData::Instance()->SetMySelfShare(false);
-    m_room.m_sharing->Protection().StopWatermarkTimer();
+    m_neighbours.stopWatermark();
 }

@@ -3,6 +3,8 @@
 // host asks for. One per room; the room reaches it through Board().
 #pragma once
 
+#include "boardwindowfront.h"
+
 #include <platform/types.h>
 #include <komeetingdll/komsgpayload.h>
 
@@ -26,7 +28,27 @@ class QWidget;
 class RoomBoardBridge : public QObject {
     Q_OBJECT
 public:
-    explicit RoomBoardBridge(MeetingRoomDialog& room);
+    static constexpr int kHostSettleDelayMs = 1800;
+    // The calls that find and raise the host's board window, the folder the
+    // host programs lie in (empty: the application's) and how long an
+    // annotation layer's host gets after its communication window before
+    // the room sends it the share's place.
+    struct Setup {
+        BoardWindowFront::Calls windowCalls;
+        QString programFolder;
+        int settleDelayMs;
+    };
+    static Setup DefaultSetup() { return {BoardWindowFront::X11Calls(), QString(), kHostSettleDelayMs}; }
+    // What the bridge asks of the room's other concerns.
+    struct Neighbours {
+        std::function<std::string()> meetingId;
+        // The own share's frame height, 0 without one.
+        std::function<int()> shareFrameHeight;
+        // The annotation layer over another's share follows the share's place.
+        std::function<void()> keepNotePos;
+        std::function<void()> stopWatermark;
+    };
+    RoomBoardBridge(MeetingRoomDialog& room, Setup setup, Neighbours neighbours);
     ~RoomBoardBridge() override;
 
     // Starts the host for a whiteboard share (false) or an annotation layer
@@ -110,6 +132,8 @@ private:
     void OnWhiteboardToast(const QString& text);
 
     MeetingRoomDialog& m_room;
+    const Setup m_setup;
+    const Neighbours m_neighbours;
     WhiteboardHostLink* m_pBoardLink = nullptr;
     quint64 m_hBoardCanvasWnd = 0;
     HWND m_hwndMenuBar = nullptr;

@@ -105,8 +105,6 @@ public:
 private:
     void CloseLater(Kind kind);
     void AnnounceInUse(Kind kind);
-    // The room's tests shorten the delays.
-    friend struct MeetingRoomDialogTestAccess;
 
     QWidget* m_room;
     std::unique_ptr<RoomDevicesHost> m_ownHost;

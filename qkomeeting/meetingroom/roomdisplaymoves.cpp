@@ -24,8 +24,8 @@ bool g_screenChanged = false;
 
 } // namespace
 
-RoomDisplayMoves::RoomDisplayMoves(QWidget* room, std::unique_ptr<RoomDisplayMovesHost> host)
-    : QObject(room), m_room(room), m_host(std::move(host))
+RoomDisplayMoves::RoomDisplayMoves(QWidget* room, std::unique_ptr<RoomDisplayMovesHost> host, Timing timing)
+    : QObject(room), m_room(room), m_host(std::move(host)), m_timing(timing)
 {
 }
 
@@ -99,7 +99,7 @@ void RoomDisplayMoves::OnDisplaysChanged()
     qInfo() << "[APP]primary display scale changed:" << before << "->" << displays->PrimaryScaleFactor();
     if (QGuiApplication::screens().size() == 2) {
         m_room->hide();
-        QTimer::singleShot(m_moveMs, this, [this] {
+        QTimer::singleShot(m_timing.moveMs, this, [this] {
             const QRect second = DualScreenSource::Current()->GetSecondScreenRect();
             m_room->move(CentredOnDisplay(second, m_room->size()));
             m_host->ShowRoomNormal();
@@ -111,7 +111,7 @@ void RoomDisplayMoves::OnDisplaysChanged()
     } else {
         m_host->FitRoomToScreen();
     }
-    QTimer::singleShot(m_noticeMs, this, [] {
+    QTimer::singleShot(m_timing.noticeMs, this, [] {
         DlgTORMsgBox::ShowSingleMsgBox(Tr("提示"), Tr("主屏幕已切换，您可以重启Kolo会议获得更好的适配效果"), nullptr, true,
                                        Tr("知道了"), QString());
     });

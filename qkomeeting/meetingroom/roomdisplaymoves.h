@@ -26,13 +26,22 @@ public:
 class RoomDisplayMoves : public QObject {
     Q_OBJECT
 public:
-    // `room` owns the concern.
-    RoomDisplayMoves(QWidget* room, std::unique_ptr<RoomDisplayMovesHost> host);
-    ~RoomDisplayMoves() override;
-
     static constexpr int kFitAfterMoveMs = 200;
     static constexpr int kDisplayMoveMs = 1000;
     static constexpr int kDisplayNoticeMs = 1800;
+    // After a display change: before the room moves, before the notice.
+    struct Timing {
+        int moveMs = kDisplayMoveMs;
+        int noticeMs = kDisplayNoticeMs;
+    };
+
+    // `room` owns the concern.
+    RoomDisplayMoves(QWidget* room, std::unique_ptr<RoomDisplayMovesHost> host, Timing timing);
+    RoomDisplayMoves(QWidget* room, std::unique_ptr<RoomDisplayMovesHost> host)
+        : RoomDisplayMoves(room, std::move(host), Timing{})
+    {
+    }
+    ~RoomDisplayMoves() override;
 
     // The centre of a display's area for a window of `size` (the fraction cut).
     static QPoint CentredOnDisplay(const QRect& display, const QSize& size);
@@ -58,9 +67,5 @@ private:
     std::unique_ptr<RoomDisplayMovesHost> m_host;
     QMetaObject::Connection m_screenWatch;
     bool m_fitPending = false;
-    int m_moveMs = kDisplayMoveMs;
-    int m_noticeMs = kDisplayNoticeMs;
-
-    // The tests shorten the display-change delays.
-    friend struct MeetingRoomDialogTestAccess;
+    Timing m_timing;
 };

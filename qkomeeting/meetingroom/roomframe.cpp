@@ -47,10 +47,10 @@ ScreenTagPlaces ScreenTagPlacesOnDisplay(const QRect& primary, int timeWidth, in
 }
 
 RoomFrame::RoomFrame(QWidget* room, QLayout* margins, QBoxLayout* column, QWidget* videoArea,
-                     MeetingRoomMinDialog* minDialog, RoomFrameLinks links)
+                     MeetingRoomMinDialog* minDialog, RoomFrameLinks links, RoomDisplayMoves::Timing displayTiming)
     : QObject(room), m_room(room), m_margins(margins), m_column(column), m_videoArea(videoArea),
       m_host(std::move(links.frame)),
-      m_pMinDialog(minDialog), m_displayMoves(new RoomDisplayMoves(room, std::move(links.displayMoves))),
+      m_pMinDialog(minDialog), m_displayMoves(new RoomDisplayMoves(room, std::move(links.displayMoves), displayTiming)),
       m_layouts(new RoomLayoutDialogs(room, std::move(links.layouts))),
       m_moreMenus(new RoomMoreMenus(room, std::move(links.moreMenus)))
 {

@@ -68,7 +68,7 @@ public:
     // `margins` is the room's outer layout, `column` the video frame's with
     // the tool bar's row, `videoArea` the widget the overlays lie on; the minimised window (no parent) is the frame's.
     RoomFrame(QWidget* room, QLayout* margins, QBoxLayout* column, QWidget* videoArea,
-              MeetingRoomMinDialog* minDialog, RoomFrameLinks links);
+              MeetingRoomMinDialog* minDialog, RoomFrameLinks links, RoomDisplayMoves::Timing displayTiming = {});
     ~RoomFrame() override;
 
     RoomWindowState& Window() { return m_window; }

@@ -15,6 +15,7 @@
 #include "roomspeakers.h"
 #include "roomstreams.h"
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -25,11 +26,14 @@ public:
     // The system's refusal of a device is told this long after the engine's error.
     static constexpr int kPermissionBoxDelayMs = 2000;
     // The windows, the bar and the lists stand over `room`.
+    // `clock` (ms since the epoch; empty: the system's) times the speaking levels.
     RoomMedia(QWidget* room, std::unique_ptr<RoomRecordingHost> recording,
-              std::unique_ptr<RoomSettingsDialogsHost> settings, std::unique_ptr<RoomSpeakersHost> speakers);
+              std::unique_ptr<RoomSettingsDialogsHost> settings, std::unique_ptr<RoomSpeakersHost> speakers,
+              int permissionBoxDelayMs = kPermissionBoxDelayMs, std::function<qint64()> clock = {});
     ~RoomMedia() override;
     // The device lists and the switches come once the room's form stands.
-    void CreateDeviceControls(std::unique_ptr<RoomDevicesHost> devices, std::unique_ptr<RoomAvTogglesHost> toggles);
+    void CreateDeviceControls(std::unique_ptr<RoomDevicesHost> devices, std::unique_ptr<RoomAvTogglesHost> toggles,
+                              RoomDevices::Timing timing = {});
     // The parts that answer the engine and the members' buttons.
     struct EngineHosts {
         std::unique_ptr<RoomRtcErrorsHost> errors;
@@ -58,7 +62,6 @@ public:
     void RefuseCameraLater();
 
 private:
-    friend struct MeetingRoomDialogTestAccess;
     QWidget* m_room;
     RoomRecording* m_recording = nullptr;
     RoomSettingsDialogs* m_settings = nullptr;
@@ -69,5 +72,5 @@ private:
     std::unique_ptr<RoomStreams> m_streams;
     std::unique_ptr<RoomLocalCamera> m_camera;
     std::unique_ptr<RoomMemberSwitches> m_switches;
-    int m_permissionBoxDelayMs = kPermissionBoxDelayMs;
+    int m_permissionBoxDelayMs;
 };

@@ -58,6 +58,4 @@ private:
     std::unique_ptr<RoomMoreMenusHost> m_host;
     QPointer<ToolBarMoreWidget> m_pToolBarMoreWidget;
     MoreMenuWidget* m_pMoreMenuWidget = nullptr;
-
-    friend struct MeetingRoomDialogTestAccess;
 };

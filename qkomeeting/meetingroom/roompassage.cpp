@@ -32,9 +32,9 @@ QString RoleWord(const CVideoCtrl& ctrl)
 } // namespace
 
 RoomPassage::RoomPassage(QWidget* room, std::unique_ptr<RoomPassageHost> host, std::unique_ptr<RoomJoinHost> join,
-                         std::unique_ptr<RoomLeaveHost> leave)
+                         std::unique_ptr<RoomLeaveHost> leave, int rtcExitTimeoutMs)
     : QObject(room), m_room(room), m_host(std::move(host)), m_join(new RoomJoin(this, std::move(join))),
-      m_leave(new RoomLeave(room, std::move(leave)))
+      m_leave(new RoomLeave(room, std::move(leave))), m_rtcExitTimeoutMs(rtcExitTimeoutMs)
 {
     // The guard of a group switch whose RTC exit is not reported.
     connect(&m_timerRtcExit, &QTimer::timeout, this, [this] {

@@ -49,7 +49,7 @@ public:
 
     // The leave boxes are children of `room`; the concern owns the hosts.
     RoomPassage(QWidget* room, std::unique_ptr<RoomPassageHost> host, std::unique_ptr<RoomJoinHost> join,
-                std::unique_ptr<RoomLeaveHost> leave);
+                std::unique_ptr<RoomLeaveHost> leave, int rtcExitTimeoutMs = kRtcExitTimeoutMs);
     ~RoomPassage() override;
 
     RoomJoin& Join() { return *m_join; }
@@ -103,7 +103,6 @@ public:
     bool FirstTime(Once step);
 
 private:
-    friend struct MeetingRoomDialogTestAccess;
     void Run(RoomExitMachine::Step step);
 
     QWidget* m_room;
@@ -112,7 +111,7 @@ private:
     RoomLeave* m_leave;
     RoomExitMachine m_exit;
     QTimer m_timerRtcExit;
-    int m_rtcExitTimeoutMs = kRtcExitTimeoutMs;
+    int m_rtcExitTimeoutMs;
     QString m_qstrExitMsg;
     QString m_qstrExitNotice;
     bool m_bRoomReady = false;

@@ -12,12 +12,12 @@
 
 #include <QWidget>
 
-RoomPeopleArea::RoomPeopleArea(QWidget* room, Links links)
+RoomPeopleArea::RoomPeopleArea(QWidget* room, Links links, int renameAnswerMs)
     : QObject(room), m_room(room), m_attendeesLink(std::move(links.attendees)),
       m_sidePanelsLink(std::move(links.sidePanels))
 {
     m_invite = new RoomInvite(room, std::move(links.invite));
-    m_rename = new RoomRename(room, std::move(links.rename));
+    m_rename = new RoomRename(room, std::move(links.rename), renameAnswerMs);
     m_roles = new RoomRoles(room, std::move(links.roles));
     m_roster = new RoomRoster(room, *this, std::move(links.roster));
 }

@@ -40,7 +40,7 @@ public:
     // The invitation, the rename, the roles and the roster come at once; the
     // pages and the side panel with the form's widgets (CreateSidePanels);
     // the chat and the lists last (CreatePanels). `room` owns the area.
-    RoomPeopleArea(QWidget* room, Links links);
+    RoomPeopleArea(QWidget* room, Links links, int renameAnswerMs = RoomRename::kAnswerMs);
     ~RoomPeopleArea() override;
 
     void CreateSidePanels(const RoomAttendeePanel::Widgets& pages, const RoomSidePanels::Widgets& panel);

@@ -33,8 +33,10 @@ public:
 class RoomProtection : public QObject {
     Q_OBJECT
 public:
+    // The ban's protection is applied again this long after a change.
+    static constexpr int kApplyDelayMs = 1000;
     // The notice goes over `room`; the host goes with the protections.
-    RoomProtection(QWidget* room, std::unique_ptr<RoomProtectionHost> host);
+    RoomProtection(QWidget* room, std::unique_ptr<RoomProtectionHost> host, int applyDelayMs = kApplyDelayMs);
 
     // ---- share watermark ----
     // 2199: the meeting's state, not the user's saved default.
@@ -45,6 +47,7 @@ public:
     // The minute tick: the text carries the time.
     void RenewWatermark();
     void StopWatermarkTimer() { m_timerWaterMarker.stop(); }
+    bool IsWatermarkTimerActive() const { return m_timerWaterMarker.isActive(); }
 
     // ---- screenshot ban ----
     // 2200: the meeting's state, told to the signalling and the hub.
@@ -54,14 +57,14 @@ public:
     void ApplyLater();
     // A picture copied while the meeting forbids screenshots is reported.
     void OnClipboardDataChanged();
+    // The ban's protection was applied and logged once in this room.
+    bool IsNoticeLogged() const { return m_noticeLogged; }
 
 private:
-    friend struct MeetingRoomDialogTestAccess;
-    friend struct RoomProtectionTestAccess;
 
     QWidget* m_room;
     std::unique_ptr<RoomProtectionHost> m_host;
     QTimer m_timerWaterMarker;
-    int m_applyDelayMs = 1000;
+    int m_applyDelayMs;
     bool m_noticeLogged = false;
 };

@@ -43,7 +43,6 @@ public:
     MeetingModifyNameDlg* Dialog() const;
 
 private:
-    friend struct MeetingRoomDialogTestAccess;
     void Send(const CCustomerInfo& who, const QString& name);
 
     QWidget* m_room;

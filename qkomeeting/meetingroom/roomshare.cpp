@@ -77,8 +77,8 @@ QString OwnShareEndText(int nRole, bool window)
     }
 }
 
-RoomShare::RoomShare(QWidget* room, std::unique_ptr<RoomShareHost> host)
-    : QObject(room), m_room(room), m_host(std::move(host))
+RoomShare::RoomShare(QWidget* room, std::unique_ptr<RoomShareHost> host, Timing timing)
+    : QObject(room), m_room(room), m_host(std::move(host)), m_timing(timing)
 {
 }
 

@@ -71,7 +71,8 @@ public:
     };
 
     // The windows are children of `room`; the host goes with the share.
-    RoomShare(QWidget* room, std::unique_ptr<RoomShareHost> host);
+    RoomShare(QWidget* room, std::unique_ptr<RoomShareHost> host, Timing timing);
+    RoomShare(QWidget* room, std::unique_ptr<RoomShareHost> host) : RoomShare(room, std::move(host), Timing{}) {}
 
     // The frame and the source dialog, made hidden once; the dialog's
     // confirmed choice becomes the share.
@@ -119,8 +120,6 @@ public:
     void OnVcdStartError();
 
 private:
-    friend struct MeetingRoomDialogTestAccess;
-    friend struct RoomShareTestAccess;
     void FinishOwnEnd(const QString& text, int noTip);
     void EndRefusedStart(bool window);
     void RequestShareCodeScreen();

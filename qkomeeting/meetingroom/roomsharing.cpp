@@ -25,13 +25,13 @@ const char kWarningIcon[] = ":/Image/video/tishi_2x.png";
 
 } // namespace
 
-RoomSharing::RoomSharing(QWidget* room, Hosts hosts)
+RoomSharing::RoomSharing(QWidget* room, Hosts hosts, RoomShare::Timing shareTiming, int protectionDelayMs)
     : QObject(room), m_room(room), m_host(std::move(hosts.sharing))
 {
     m_bars = new RoomShareBars(room, std::move(hosts.bars));
-    m_share = new RoomShare(room, std::move(hosts.share));
+    m_share = new RoomShare(room, std::move(hosts.share), shareTiming);
     m_annotation = new RoomAnnotation(room, std::move(hosts.annotation));
-    m_protection = new RoomProtection(room, std::move(hosts.protection));
+    m_protection = new RoomProtection(room, std::move(hosts.protection), protectionDelayMs);
     m_others = new RoomOtherShares(room, *m_share, std::move(hosts.others));
     m_focus = new RoomFocus(room, std::move(hosts.focus));
 }

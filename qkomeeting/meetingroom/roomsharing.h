@@ -55,7 +55,8 @@ public:
         std::unique_ptr<RoomFocusHost> focus;
     };
     // The parts and their windows belong to `room`.
-    RoomSharing(QWidget* room, Hosts hosts);
+    RoomSharing(QWidget* room, Hosts hosts, RoomShare::Timing shareTiming = {},
+                int protectionDelayMs = RoomProtection::kApplyDelayMs);
 
     RoomShare& Share() const { return *m_share; }
     RoomShareBars& Bars() const { return *m_bars; }

@@ -13,7 +13,10 @@
 
 bool IsSpeakingVolume(uint32_t volume) { return volume > 9; }
 
-RoomSpeakers::RoomSpeakers(std::unique_ptr<RoomSpeakersHost> host) : m_host(std::move(host)) {}
+RoomSpeakers::RoomSpeakers(std::unique_ptr<RoomSpeakersHost> host, std::function<qint64()> clock)
+    : m_host(std::move(host)), m_clock(std::move(clock))
+{
+}
 
 RoomSpeakers::~RoomSpeakers() = default;
 

@@ -32,7 +32,8 @@ public:
     static constexpr qint64 kRebuildMs = 1000;
     static constexpr qint64 kSilenceMs = 3000;
 
-    explicit RoomSpeakers(std::unique_ptr<RoomSpeakersHost> host);
+    // `clock` gives ms since the epoch; empty is the system's clock.
+    explicit RoomSpeakers(std::unique_ptr<RoomSpeakersHost> host, std::function<qint64()> clock = {});
     ~RoomSpeakers();
 
     // One level report of the RTC engine (2131); a missing record changes nothing.
@@ -43,7 +44,6 @@ public:
     int VoiceState() const { return m_voiceState; }
 
 private:
-    friend struct MeetingRoomDialogTestAccess;
     qint64 NowMs() const;
 
     std::unique_ptr<RoomSpeakersHost> m_host;

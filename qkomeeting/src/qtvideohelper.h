@@ -101,7 +101,6 @@ private:
     static std::mutex s_mapLock;
     static std::map<std::string, Tile> s_mapPlay;
     static std::map<std::string, bool> s_mapPendingMute;
-    friend struct QtVideoHelperTestAccess;
 };
 
 // The screen module's notify function (UI thread); 1 for every code.

@@ -2,7 +2,6 @@
 // their count with a fake of the window calls, then a real window of
 // another process on a real X server, covered and brought back by the room.
 #include "boardwindowfront.h"
-#include "boardwindowfrontaccess.h"
 #include "meetingroomdialog.h"
 #include "meetingroomdialogaccess.h"
 #include "qglobalfunc.h"
@@ -119,19 +118,35 @@ void ReportFloatingWindow(MeetingRoomDialog& r)
     r.Board().OnReceiveWhiteBoardMessage(room::WB2MT_MOVE_FLOAT, room::PackMoveFloat(40, 600));
 }
 
+// A room that sees the scripted window.
+RoomSurroundings FakeWindow()
+{
+    RoomSurroundings s;
+    s.board.windowCalls = kFakeCalls;
+    return s;
+}
+
+// The process's count starts again as it does in use: a tick finds the
+// window in front.
+bool StartCountAgain()
+{
+    FakeBoardWindow::Reset();
+    {
+        MeetingRoomDialog r(nullptr, FakeWindow());
+        ReportFloatingWindow(r);
+        FakeBoardWindow::window = 0x2a00007;
+        FakeBoardWindow::foreground = true;
+        if (!Tick(r))
+            return false;
+    }
+    FakeBoardWindow::Reset();
+    return BoardWindowFront::Attempts() == 0;
+}
+
 class BoardFrontTest : public ::testing::Test, public ClientFixture {
 protected:
-    void SetUp() override
-    {
-        FakeBoardWindow::Reset();
-        BoardWindowFrontTestAccess::SetCalls(&kFakeCalls);
-        BoardWindowFrontTestAccess::ResetAttempts();
-    }
-    void TearDown() override
-    {
-        BoardWindowFrontTestAccess::SetCalls(nullptr);
-        BoardWindowFrontTestAccess::ResetAttempts();
-    }
+    void SetUp() override { ASSERT_TRUE(StartCountAgain()); }
+    void TearDown() override { EXPECT_TRUE(StartCountAgain()); }
 };
 
 // One tick as the window stands then.
@@ -162,9 +177,8 @@ TEST_F(BoardFrontTest, TicksTryAtMostTwelveTimesUntilTheWindowIsInFront)
         {"nothing after the last try", true, std::vector<WindowState>(15, behind), 12, false, 0},
     };
     for (const Case& c : cases) {
-        FakeBoardWindow::Reset();
-        BoardWindowFrontTestAccess::ResetAttempts();
-        MeetingRoomDialog r;
+        ASSERT_TRUE(StartCountAgain()) << c.name;
+        MeetingRoomDialog r(nullptr, FakeWindow());
         if (c.reported)
             ReportFloatingWindow(r);
         for (const WindowState& t : c.ticks) {
@@ -176,7 +190,7 @@ TEST_F(BoardFrontTest, TicksTryAtMostTwelveTimesUntilTheWindowIsInFront)
         for (uintptr_t w : FakeBoardWindow::raised)
             EXPECT_EQ(w, 0x2a00007u) << c.name;
         EXPECT_EQ(r.Board().IsWhiteboardFront(), c.flagAfter) << c.name;
-        EXPECT_EQ(BoardWindowFrontTestAccess::Attempts(), c.countAfter) << c.name;
+        EXPECT_EQ(BoardWindowFront::Attempts(), c.countAfter) << c.name;
         for (const std::string& title : FakeBoardWindow::titles)
             EXPECT_EQ(title, "共享白板") << c.name;
         if (!c.reported) {
@@ -187,7 +201,7 @@ TEST_F(BoardFrontTest, TicksTryAtMostTwelveTimesUntilTheWindowIsInFront)
 
 TEST_F(BoardFrontTest, AFailedRaiseStillCounts)
 {
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, FakeWindow());
     ReportFloatingWindow(r);
     FakeBoardWindow::window = 0x2a00007;
     FakeBoardWindow::raiseWorks = false;
@@ -201,20 +215,20 @@ TEST_F(BoardFrontTest, TheCountIsOneForTheWholeProcess)
 {
     FakeBoardWindow::window = 0x2a00007;
     {
-        MeetingRoomDialog first;
+        MeetingRoomDialog first(nullptr, FakeWindow());
         ReportFloatingWindow(first);
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(Tick(first));
-        ASSERT_EQ(BoardWindowFrontTestAccess::Attempts(), 5);
+        ASSERT_EQ(BoardWindowFront::Attempts(), 5);
     }
-    MeetingRoomDialog second;
+    MeetingRoomDialog second(nullptr, FakeWindow());
     ReportFloatingWindow(second);
     for (int i = 0; i < 12; ++i)
         ASSERT_TRUE(Tick(second));
     // Five tries were already made: seven more reach the last one.
     EXPECT_EQ(FakeBoardWindow::raised.size(), 12u);
     EXPECT_FALSE(second.Board().IsWhiteboardFront());
-    EXPECT_EQ(BoardWindowFrontTestAccess::Attempts(), 0);
+    EXPECT_EQ(BoardWindowFront::Attempts(), 0);
 }
 
 // The stacking order the X server keeps, topmost viewable child of the root.
@@ -254,7 +268,7 @@ TEST_F(BoardFrontTest, TheFloatingWindowsPlaceIsReadFromTheShownWindow)
     for (const auto& c : cases) {
         FakeBoardWindow::Reset();
         FakeBoardWindow::window = c.window;
-        MeetingRoomDialog r;
+        MeetingRoomDialog r(nullptr, FakeWindow());
         LogLines log;
         ReportFloatingWindow(r);
         const QString logged = LoggedPlace(r, c.x, c.bottom);
@@ -268,8 +282,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(windows.ok()) << "the tests run under Xvfb";
-        BoardWindowFrontTestAccess::SetCalls(nullptr);
-        BoardWindowFrontTestAccess::ResetAttempts();
+        ASSERT_TRUE(StartCountAgain());
     }
     void TearDown() override
     {
@@ -280,7 +293,7 @@ protected:
         if (cover)
             windows.Destroy(cover);
         windows.Sync();
-        BoardWindowFrontTestAccess::ResetAttempts();
+        EXPECT_TRUE(StartCountAgain());
     }
     km::test::TestWindows windows;
     xcb_window_t cover = 0;
@@ -312,12 +325,12 @@ TEST_F(BoardFrontXvfbTest, TheRoomBringsAnotherProcesssBoardWindowBackOnTop)
     }
     ASSERT_TRUE(Tick(r));
     EXPECT_EQ(TopmostViewable(), board);
-    EXPECT_EQ(BoardWindowFrontTestAccess::Attempts(), 1);
+    EXPECT_EQ(BoardWindowFront::Attempts(), 1);
     EXPECT_TRUE(r.Board().IsWhiteboardFront());
     // The next tick finds it in front and stops trying.
     ASSERT_TRUE(Tick(r));
     EXPECT_FALSE(r.Board().IsWhiteboardFront());
-    EXPECT_EQ(BoardWindowFrontTestAccess::Attempts(), 0);
+    EXPECT_EQ(BoardWindowFront::Attempts(), 0);
     EXPECT_EQ(TopmostViewable(), board);
 }
 

@@ -34,8 +34,8 @@ protected:
         const QString bin = QString::fromStdString(km::test::binDir() + "/KoMeeting_testboardhost");
         const QString folder = QString::fromStdString(m_programs.path());
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
-        BoardHostTestPlace::SetProgramFolder(folder);
-        BoardHostTestPlace::SetSettleDelayMs(50);
+        host.board.programFolder = folder;
+        host.board.settleDelayMs = 50;
         RoomBoardBridge::ClearWhiteboardSaveFolderName();
         CGlobal::Instance().SetStoreDirectory(QString::fromStdString(m_store.path()));
         SetKey(key);
@@ -44,8 +44,6 @@ protected:
     // Undoes UseTestHost and the share state the tests leave behind.
     void StopUsingTestHost()
     {
-        BoardHostTestPlace::SetProgramFolder(QString());
-        BoardHostTestPlace::SetSettleDelayMs(1800);
         if (!RoomBoardBridge::WhiteboardSaveFolderName().isEmpty())
             QDir(RoomBoardBridge::WhiteboardSaveFolderName()).removeRecursively();
         RoomBoardBridge::ClearWhiteboardSaveFolderName();
@@ -78,5 +76,7 @@ protected:
     }
 
     km::test::TempDir m_programs;
+    // What the tests' rooms are made with: the test host from m_programs.
+    RoomSurroundings host;
     km::test::TempDir m_store;
 };

@@ -61,9 +61,10 @@ protected:
                          [this](QString text, int, int) { toasts << text; });
         QGlobalData::Instance()->m_bExitAPP = false;
 
-        mc = std::make_unique<MeetingController>();
-        MeetingControllerTestAccess::StopTimer(*mc);
-        MeetingControllerTestAccess::SetAppExit(*mc, [this] { ++exits; });
+        MeetingController::Surroundings surroundings;
+        surroundings.tickTimer = false;
+        surroundings.appExit = [this] { ++exits; };
+        mc = std::make_unique<MeetingController>(std::move(surroundings));
         mc->SetMeetingRoomFactory([this] {
             auto* room = new RecordingRoom;
             rooms.emplace_back(room);

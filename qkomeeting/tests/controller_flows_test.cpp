@@ -244,7 +244,9 @@ TEST_F(ControllerTest, AnonymousLoginForTheMeetingsCloud)
                 c, 200, R"({"response":{"resultCode":0,"customerId":"501","subscriberId":"7"}})");
         });
     };
-    MeetingControllerTestAccess::SetWaits(*mc, 5000, MeetingController::kSysConfigWaitMs);
+    MeetingController::Surroundings longerWait = Surroundings();
+    longerWait.anonymousLoginWaitMs = 5000;
+    MakeController(std::move(longerWait));
     EXPECT_TRUE(mc->TestRoomNoOrShareCodeIsPrivateEnv(PrivateRoom(), false, false));
     if (library.joinable())
         library.join();

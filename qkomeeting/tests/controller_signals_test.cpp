@@ -3,7 +3,6 @@
 
 #include "qglobaldata.h"
 #include "qualityreport.h"
-#include "qualityreportaccess.h"
 #include "meetingcontrolleraccess.h"
 
 #include <komeetingdll/cglobal.h>
@@ -20,6 +19,7 @@ namespace {
 
 class ControllerSignalsTest : public ControllerTest {
 protected:
+    QualityReportPacer ownPace;
     void SetUp() override
     {
         ControllerTest::SetUp();
@@ -277,13 +277,16 @@ TEST_F(ControllerSignalsTest, QualityQueriesAreAnsweredByPacedSeries)
 {
     std::vector<SentReport> sent;
     bool joined = true;
-    MeetingControllerTestAccess::SetQualitySend(*mc,
-        [&](const QString& group, const QByteArray& text) {
-            sent.push_back({group, QJsonDocument::fromJson(text).object()});
-            return 0;
-        },
-        [&] { return joined; });
-    QualityReportPacerTestAccess::Reset();
+    MeetingController::Surroundings reports = Surroundings();
+    reports.qualitySend = [&](const QString& group, const QByteArray& text) {
+        sent.push_back({group, QJsonDocument::fromJson(text).object()});
+        return 0;
+    };
+    reports.qualityJoined = [&] { return joined; };
+    reports.qualityPollTimer = false;
+    // Its own pace, whatever another test's controller reported last.
+    reports.qualityPacer = &ownPace;
+    MakeController(std::move(reports));
     CGlobal::Instance().SetSignalSysCfQosReportTimes(3);
     QGlobalData* hub = QGlobalData::Instance();
     hub->m_stSysInfo.strCpuClock = "3.20";
@@ -359,7 +362,11 @@ TEST_F(ControllerSignalsTest, QualityQueriesAreAnsweredByPacedSeries)
 
 TEST_F(ControllerSignalsTest, QualityQueriesAreTakenOnlyFromTheAssistantService)
 {
-    MeetingControllerTestAccess::SetQualitySend(*mc, [](const QString&, const QByteArray&) { return 0; }, [] { return false; });
+    MeetingController::Surroundings reports = Surroundings();
+    reports.qualitySend = [](const QString&, const QByteArray&) { return 0; };
+    reports.qualityJoined = [] { return false; };
+    reports.qualityPollTimer = false;
+    MakeController(std::move(reports));
     CGlobal::Instance().SetSignalSysCfQosReportTimes(3);
     auto ask = [&](const char* sender) {
         std::thread([&] { mc->OnAssistantMessage("meeting.quality.query", "q-1", sender, "", "", 0, "{}"); }).join();

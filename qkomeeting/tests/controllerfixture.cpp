@@ -67,11 +67,23 @@ void ControllerTest::SetUp()
     QGlobalData::Instance()->m_bExitAPP = false;
     TipHook::Clear();
 
-    mc = std::make_unique<MeetingController>();
-    MeetingControllerTestAccess::SetSchedule(*mc, [this](int ms, std::function<void()> task) { scheduled.emplace_back(ms, std::move(task)); });
-    MeetingControllerTestAccess::StopTimer(*mc);
-    MeetingControllerTestAccess::SetWaits(*mc, 200, MeetingController::kSysConfigWaitMs);
-    MeetingControllerTestAccess::SetAppExit(*mc, [this] { ++appExits; });
+    MakeController(Surroundings());
+}
+
+MeetingController::Surroundings ControllerTest::Surroundings()
+{
+    MeetingController::Surroundings s;
+    s.schedule = [this](int ms, std::function<void()> task) { scheduled.emplace_back(ms, std::move(task)); };
+    s.tickTimer = false;
+    s.anonymousLoginWaitMs = 200;
+    s.appExit = [this] { ++appExits; };
+    return s;
+}
+
+void ControllerTest::MakeController(MeetingController::Surroundings surroundings)
+{
+    mc.reset();
+    mc = std::make_unique<MeetingController>(std::move(surroundings));
     mc->SetMeetingRoomFactory([this] {
         auto* room = new RecordingRoom;
         rooms.emplace_back(room);

@@ -121,6 +121,12 @@ protected:
     // Private rooms are 900000000..999999999.
     static QString PrivateRoom() { return QStringLiteral("912345678"); }
     static QString PublicRoom() { return QStringLiteral("123456789"); }
+    // What SetUp's controller is made with: its delays wait in `scheduled`,
+    // the application's exits count in appExits, the 100 ms ticks are the
+    // test's and the anonymous login is awaited 200 ms.
+    MeetingController::Surroundings Surroundings();
+    // A new controller in place of mc, with the fixture's room maker.
+    void MakeController(MeetingController::Surroundings surroundings);
 
     km::test::TempHome home;
     ClientFixture client;

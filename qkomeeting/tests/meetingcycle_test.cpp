@@ -8,7 +8,6 @@
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "tiphook.h"
-#include "meetingcyclewgtaccess.h"
 
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/sdksignal.h>
@@ -297,8 +296,7 @@ TEST_F(CycleTest, ButtonsAskToLeaveOrShare)
 
 TEST_F(CycleTest, FrameShowsTheSeriesAndGoesBackToTheDetail)
 {
-    MainUiMyMeetingManagerFrm frame;
-    MeetingCycleWgtTestAccess::SetRequest(*frame.CyclePage(), [this](const std::string& id, int64_t cursor, int flag) {
+    MainUiMyMeetingManagerFrm frame(nullptr, [this](const std::string& id, int64_t cursor, int flag) {
         requests.emplace_back(id, cursor, flag);
     });
     frame.resize(646, 534);

@@ -52,9 +52,23 @@ protected:
         rtc = std::make_unique<RecordingRtc>();
         rtc->engine->interfaces[KoInterface_VideoCaptureDevice] = static_cast<IKoCloudRTCVCDDevice*>(&vcd);
         hub = QGlobalData::Instance();
-        room = std::make_unique<MeetingRoomDialog>();
+        MakeRoom(NoCaptureDelays());
+    }
+    // The device and share steps follow at once.
+    static RoomSurroundings NoCaptureDelays()
+    {
+        RoomSurroundings t;
+        t.devices.deviceStepMs = 0;
+        t.devices.announceMs = 0;
+        t.share.captureFailMs = 0;
+        t.share.previewMs = 0;
+        return t;
+    }
+    void MakeRoom(const RoomSurroundings& surroundings)
+    {
+        room.reset();
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->InitChildDlg();
-        MeetingRoomDialogTestAccess::SetCaptureDelays(*room, 0, 0, 0, 0);
         room->show();
         TipHook::Clear();
     }
@@ -194,7 +208,9 @@ TEST_F(RoomCaptureTest, AFailedCaptureEndsOnlyAScreenOrWindowShare)
         hub->SetMySelfShare(false);
     }
     // A share already ended when the deferred step runs is left alone.
-    MeetingRoomDialogTestAccess::SetCaptureDelays(*room, 0, 0, 30, 0);
+    RoomSurroundings later = NoCaptureDelays();
+    later.share.captureFailMs = 30;
+    MakeRoom(later);
     adapter.events.clear();
     TipHook::Clear();
     OwnShare(ShareManager::ShareScreen);

@@ -249,6 +249,8 @@ TEST_F(RoomDevicesTest, TheToolBarShowsTheCameraOpenOnlyWithADevice)
 
 TEST_F(RoomDevicesTest, LeavingTakesTheHostsQuestionToOpenTheMicrophoneAway)
 {
+    surroundings.rtcExitTimeoutMs = 10;
+    RemakeRoom();
     CVideoCtrl* me = hub->GetMyVideoCtrl();
     me->SetRole(3);
     signal->SetSelfRole(3);
@@ -258,7 +260,6 @@ TEST_F(RoomDevicesTest, LeavingTakesTheHostsQuestionToOpenTheMicrophoneAway)
     Broadcast(WM_OPEN_ALL_MIC_BROADCAST, Other(1).customer, {});
     ASSERT_TRUE(asked->isVisible());
     ASSERT_EQ(asked->GetMsgType(), MsgDlgBox_HostOpenMic);
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
     room->on_ExitMeeting(65561);
     EXPECT_FALSE(asked->isVisible()) << "no question of a meeting left behind";
 }

@@ -22,6 +22,7 @@ const char* const kDefault = "系统默认";
 
 class RoomExitTest : public RoomFocusTest {
 protected:
+    RoomExitTest() { surroundings.rtcExitTimeoutMs = 10; }
     void SetUp() override
     {
         const std::string table = home.file("devices.json");
@@ -34,7 +35,6 @@ protected:
         // devices differ): this one is made from the table above.
         CKoRTCHelper::Release();
         RoomFocusTest::SetUp();
-        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
         CKoRTCHelper& rtc = CKoRTCHelper::GetInstance();
         // No device taken yet, whatever an earlier test took: a device
         // already current would not be taken again.
@@ -109,8 +109,7 @@ TEST_F(RoomExitTest, TheUpgradeCheckFollowsLeavingOnlyWhenTheUserAskedForIt)
     for (const bool automatic : {false, true}) {
         SCOPED_TRACE(automatic);
         CGlobal::Instance().SetOpenAutoDownloadUpgrade(automatic);
-        room = std::make_unique<MeetingRoomDialog>();
-        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
         LogCatcher log;
         ASSERT_TRUE(LeaveAndWait());

@@ -73,6 +73,21 @@ protected:
         room->show();
         TipHook::Clear();
     }
+    // The RTC room's exit is not awaited longer than this.
+    static RoomSurroundings QuickExit()
+    {
+        RoomSurroundings t;
+        t.rtcExitTimeoutMs = 50;
+        return t;
+    }
+    // A new room in place of SetUp's, with QuickExit's wait.
+    void QuickExitRoom()
+    {
+        auto fresh = std::make_unique<MeetingRoomDialog>(nullptr, QuickExit());
+        room.swap(fresh);
+        fresh.reset();
+        room->show();
+    }
     void TearDown() override
     {
         DlgTORMsgBox::CloseAll();
@@ -523,20 +538,18 @@ TEST_F(RoomHandlersTest, TheMeetingsEndLeavesWithTheActorsWords)
         {&RoomHandlersTest::self, QStringLiteral("主持人结束当前会议")},
     };
     for (const auto& c : cases) {
-        auto fresh = std::make_unique<MeetingRoomDialog>();
+        auto fresh = std::make_unique<MeetingRoomDialog>(nullptr, QuickExit());
         room.swap(fresh);
         fresh.reset();
-        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
         room->show();
         PostRecord(WM_OVER_MEETING_BROADCAST, this->*c.who);
         EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65562);
         EXPECT_EQ(room->GetEndMessage(), c.message);
         EXPECT_FALSE(room->isVisible());
     }
-    auto fresh = std::make_unique<MeetingRoomDialog>();
+    auto fresh = std::make_unique<MeetingRoomDialog>(nullptr, QuickExit());
     room.swap(fresh);
     fresh.reset();
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
     room->show();
     Post(WM_SINGAL_OWNER_FORCE_CLOSE, 3, 0);
     EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65565);
@@ -796,7 +809,7 @@ TEST_F(RoomHandlersTest, DeviceBroadcastsAboutThisClientTrustItsOwnDevices)
 
 TEST_F(RoomHandlersTest, TheMainMeetingsEndLeavesWithItsMessage)
 {
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
+    QuickExitRoom();
     // In the main meeting, whatever main meeting an earlier test's signalling left.
     CGlobal::Instance().m_strACurMeetingID = CKoSignalHelper::GetInstance().GetMainMeetingId().toStdString();
     emit SDKSignal::GetInstance()->sigMeetingNotStartOrEnd(false);
@@ -1056,7 +1069,7 @@ TEST_F(RoomHandlersTest, ALostConnectionShowsOneNoticeAndItsReturnAnother)
 
 TEST_F(RoomHandlersTest, ANoticeThatRunsOutWithoutTheConnectionLeavesTheMeeting)
 {
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
+    QuickExitRoom();
     Post(WM_RTC_CONNECTION_LOST, 0, 0);
     ASSERT_TRUE(SpinUntil([&] { return MeetingRoomDialogTestAccess::RtcConnectionLostToast(*room) != nullptr; }, 1000));
     // What the notice does when its time is up.

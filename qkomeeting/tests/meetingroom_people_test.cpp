@@ -427,9 +427,10 @@ TEST_F(RoomPeopleTest, ReJoinKeepsThePresentAndRemovesTheGone)
 
 TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
 {
-    Join({Self(), Other(1)});
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 100);
     EXPECT_EQ(RoomPassage::kRtcExitTimeoutMs, 2000);
+    surroundings.rtcExitTimeoutMs = 100;
+    RemakeRoom();
+    Join({Self(), Other(1)});
     QSignalSpy mainWindow(hub, &QGlobalData::sigShowMainWidget);
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     Post(WM_EXIT_MEETING, 100006, 0);
@@ -451,8 +452,9 @@ TEST_F(RoomPeopleTest, TheExitMessageLeavesWithItsReason)
 
 TEST_F(RoomPeopleTest, TheRtcExitClosesAtOnceAndTheTimeOutFindsItDone)
 {
+    surroundings.rtcExitTimeoutMs = 150;
+    RemakeRoom();
     Join({Self(), Other(1)});
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 150);
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     room->on_ExitMeeting(65564);
     EXPECT_EQ(exits.size(), 0);
@@ -537,6 +539,10 @@ TEST_F(RoomRtcErrorTest, DeviceErrorsCloseTheLocalDevice)
 
 TEST_F(RoomRtcErrorTest, APermissionErrorOpensOneBoxTwoSecondsLater)
 {
+    EXPECT_EQ(MeetingRoomDialog::kPermissionBoxDelayMs, 2000);
+    constexpr int kDelayMs = 500;
+    surroundings.permissionBoxDelayMs = kDelayMs;
+    RemakeRoom();
     Join({Self()});
     // Boxes over the room only (the controller answers errors outside a meeting).
     const auto roomBoxes = [this] {
@@ -545,9 +551,6 @@ TEST_F(RoomRtcErrorTest, APermissionErrorOpensOneBoxTwoSecondsLater)
             n += r.parent == room.get() && r.text.contains(QStringLiteral("麦克风权限")) ? 1 : 0;
         return n;
     };
-    EXPECT_EQ(MeetingRoomDialog::kPermissionBoxDelayMs, 2000);
-    constexpr int kDelayMs = 500;
-    MeetingRoomDialogTestAccess::SetPermissionBoxDelay(*room, kDelayMs);
     TipHook::Clear();
     // The first post starts the delay: "waits" holds while less has gone by.
     QElapsedTimer posted;
@@ -728,11 +731,12 @@ TEST(MeetingRoomRulesTest, DevicePopUpsStandOnTheToolBarOverTheirButton)
 
 TEST_F(RoomPeopleTest, TheChatApplicationsExitLeavesWithItsNotice)
 {
+    surroundings.rtcExitTimeoutMs = 50;
+    RemakeRoom();
     Join({Self(), Other(1)});
     room->InitMeetingRoomSlotMap();
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     EXPECT_TRUE(room->GetExitNotice().isEmpty());
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
     emit hub->sigExitMeeting();
     ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000));
     EXPECT_EQ(exits.at(0).at(0).toInt(), 65561);

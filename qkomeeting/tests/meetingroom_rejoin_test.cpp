@@ -92,8 +92,20 @@ TEST_F(RoomPeopleTest, AJoinCountsTheOpenMicrophonesOrTheInviteesOnTheTab)
     hub->GetMyVideoCtrl()->m_bMicOpen = false;
 }
 
+// The device and share steps follow at once.
+RoomSurroundings NoCaptureDelays()
+{
+    RoomSurroundings t;
+    t.devices.deviceStepMs = 0;
+    t.devices.announceMs = 0;
+    t.share.captureFailMs = 0;
+    t.share.previewMs = 0;
+    return t;
+}
+
 class RoomRejoinTest : public RoomPeopleTest {
 protected:
+    RoomRejoinTest() { surroundings = NoCaptureDelays(); }
     void SetUp() override
     {
         RoomPeopleTest::SetUp();
@@ -103,7 +115,6 @@ protected:
         CGlobal::Instance().m_iUserType = 1;
         rtc = std::make_unique<RecordingRtc>();
         room->InitChildDlg();
-        MeetingRoomDialogTestAccess::SetCaptureDelays(*room, 0, 0, 0, 0);
         Join({Self(), Other(1), Other(2)});
         adapter.events.clear();
         TipHook::Clear();
@@ -403,9 +414,8 @@ TEST_F(RoomRejoinTest, AJoinAnnouncesTheDevicesInUseOnce)
     g.SetAudioRealInputID(QString());
     g.SetAudioRealOutputID(QString());
     const auto joinInANewRoom = [this] {
-        room = std::make_unique<MeetingRoomDialog>();
+        room = std::make_unique<MeetingRoomDialog>(nullptr, NoCaptureDelays());
         room->InitChildDlg();
-        MeetingRoomDialogTestAccess::SetCaptureDelays(*room, 0, 0, 0, 0);
         room->show();
         TipHook::Clear();
         Join({Self(), Other(1)});

@@ -610,6 +610,8 @@ TEST_F(RoomRolesTest, AnAttendeesCameraWaitsForTheHostWhereTheMeetingForbidsIt)
 
 TEST_F(RoomRolesTest, RemovalEndsTheLocalRoomOrTakesTheOthersTileAndShare)
 {
+    surroundings.rtcExitTimeoutMs = 10;
+    RemakeRoom();
     QtVideoHelper::AddOnePerson("sharescreen_" + IdOf(Other(2)), "", QStringLiteral("P2"), 5, 0, nullptr, 1);
     auto* share = new CVideoCtrl();
     share->SetUserId("sharescreen_" + IdOf(Other(2)));
@@ -621,7 +623,6 @@ TEST_F(RoomRolesTest, RemovalEndsTheLocalRoomOrTakesTheOthersTileAndShare)
     EXPECT_FALSE(QtVideoHelperTestAccess::HasTile("sharescreen_" + IdOf(Other(2))));
     EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 0);
 
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
     PostRecord(WM_KICKOUT_BROADCAST, Other(1).customer, Self().customer);
     EXPECT_EQ(MeetingRoomDialogTestAccess::ExitReason(*room), 65563);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("主持人 P1 将您请出会议"));
@@ -629,7 +630,8 @@ TEST_F(RoomRolesTest, RemovalEndsTheLocalRoomOrTakesTheOthersTileAndShare)
 
 TEST_F(RoomRolesTest, RemovalBySomebodyUnknownIsTheHosts)
 {
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
+    surroundings.rtcExitTimeoutMs = 10;
+    RemakeRoom();
     PostRecord(WM_KICKOUT_BROADCAST, Nobody(), Self().customer);
     EXPECT_EQ(room->GetEndMessage(), QStringLiteral("主持人将您请出会议"));
 }
@@ -679,7 +681,8 @@ TEST_F(RoomRolesTest, NicknamesChangeByTheirOwnerOrTheHost)
 
 TEST_F(RoomRolesTest, ARenameUnansweredForThreeSecondsIsTold)
 {
-    MeetingRoomDialogTestAccess::SetRenameAnswerDelay(*room, 30);
+    surroundings.renameAnswerMs = 30;
+    RemakeRoom();
     for (bool answered : {true, false}) {
         adapter.events.clear();
         TipHook::Clear();
@@ -795,11 +798,7 @@ namespace {
 
 class RoomLeaveTest : public RoomRolesTest {
 protected:
-    void SetUp() override
-    {
-        RoomRolesTest::SetUp();
-        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
-    }
+    RoomLeaveTest() { surroundings.rtcExitTimeoutMs = 10; }
     QDlgMessageBox* Box() { return QDlgMessageBox::GetInstance(room.get(), true); }
 };
 
@@ -911,9 +910,8 @@ TEST_F(RoomLeaveTest, TheRtcRoomIsLeftOnTheNextTurnOrHalfASecondAfterLeavingFull
     for (bool full : {false, true}) {
         SCOPED_TRACE(full ? "from full screen" : "from a normal room");
         room.reset();
-        room = std::make_unique<MeetingRoomDialog>();
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
-        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
         RecordingRtc rtc;
         if (full)
             room->FullScreenUI(true);
@@ -937,9 +935,9 @@ TEST_F(RoomLeaveTest, TheSecondPhaseRunsOnceWhateverEndsTheRtcRoomFirst)
     for (bool messageFirst : {true, false}) {
         SCOPED_TRACE(messageFirst ? "the exit message first" : "the time-out first");
         room.reset();
-        room = std::make_unique<MeetingRoomDialog>();
+        surroundings.rtcExitTimeoutMs = messageFirst ? 300 : 10;
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
-        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, messageFirst ? 300 : 10);
         QSignalSpy shown(hub, &QGlobalData::sigShowMainWidget);
         QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
         room->on_ExitMeeting(65561);
@@ -1061,6 +1059,8 @@ TEST_F(RoomGroupSwitchTest, TheRtcExitReEntersWithTheGroupRoomAndTheRoomStays)
 
 TEST_F(RoomGroupSwitchTest, WithoutAnExitReportTheGuardReEntersAfterFiveSeconds)
 {
+    surroundings.rtcExitTimeoutMs = 10;
+    RemakeRoom();
     QSignalSpy exits(hub, &QGlobalData::sigExitMeetingRoom);
     emit SDKSignal::GetInstance()->sigExitRTCBeforeJoinGroup(GroupRoom());
     ASSERT_TRUE(MeetingRoomDialogTestAccess::IsJoinAfterRtcExit(*room));
@@ -1069,7 +1069,6 @@ TEST_F(RoomGroupSwitchTest, WithoutAnExitReportTheGuardReEntersAfterFiveSeconds)
     EXPECT_EQ(exits.size(), 0);
 
     // A later exit of the meeting still closes the room once.
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
     room->on_ExitMeeting(65562);
     ASSERT_TRUE(SpinUntil([&] { return exits.size() == 1; }, 3000)) << "the exit after a switch did not close";
     EXPECT_EQ(exits.at(0).at(0).toInt(), 65562);
@@ -1079,7 +1078,8 @@ TEST_F(RoomGroupSwitchTest, WithoutAnExitReportTheGuardReEntersAfterFiveSeconds)
 // room closes once with the leave's code and never enters the group's room.
 TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringTheGroup)
 {
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
+    surroundings.rtcExitTimeoutMs = 10;
+    RemakeRoom();
     const struct {
         const char* what;
         bool hostEnds; // the host's end broadcast, else the user's own leave
@@ -1088,8 +1088,7 @@ TEST_F(RoomGroupSwitchTest, ALeaveDuringTheSwitchClosesTheRoomInsteadOfEnteringT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (!room->isVisible()) {
-            room = std::make_unique<MeetingRoomDialog>();
-            MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 10);
+            room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
             room->show();
             hub->DeleteAllVideoCtrls();
             *hub->GetMyVideoCtrl() = CVideoCtrl();
@@ -1201,6 +1200,10 @@ namespace {
 // device closed, not only the local entry.
 TEST_F(RoomRolesTest, EngineDeviceFaultsShowTheDeviceClosedOnTheToolBar)
 {
+    // The permission steps wait this long.
+    constexpr int kDelayMs = 1000;
+    surroundings.permissionBoxDelayMs = kDelayMs;
+    RemakeRoom();
     ASSERT_TRUE(CKoRTCHelper::GetInstance().HasMic());
     ASSERT_TRUE(CKoRTCHelper::GetInstance().HasCamera());
     ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(*room).toolbarWidget;
@@ -1224,8 +1227,6 @@ TEST_F(RoomRolesTest, EngineDeviceFaultsShowTheDeviceClosedOnTheToolBar)
 
     // The permission steps, once their delay has passed. The delay's timer
     // starts within the post: "not before" holds while less has gone by.
-    constexpr int kDelayMs = 1000;
-    MeetingRoomDialogTestAccess::SetPermissionBoxDelay(*room, kDelayMs);
     me->SetOpenMic(true);
     bar->OpenLocalMic(true);
     QElapsedTimer posted;
@@ -1236,7 +1237,6 @@ TEST_F(RoomRolesTest, EngineDeviceFaultsShowTheDeviceClosedOnTheToolBar)
         EXPECT_TRUE(open) << "not before the delay";
     }
     EXPECT_TRUE(SpinUntil([&] { return !bar->IsMicOpen(); }, 10000));
-    MeetingRoomDialogTestAccess::SetPermissionBoxDelay(*room, 20);
     me->SetOpenCamera(true);
     bar->OpenLocalCamera(true);
     Post(WM_RTC_ERROR, 3001, 0);

@@ -22,10 +22,9 @@ TEST(MeetingRoomRulesTest, SpeakingStartsAtVolumeTen)
 
 class RoomStatsTest : public RoomFocusTest {
 protected:
-    void SetUp() override
+    RoomStatsTest()
     {
-        RoomFocusTest::SetUp();
-        MeetingRoomDialogTestAccess::SetStatsClock(*room, [this] { return now; });
+        surroundings.clock = [this] { return now; };
     }
     void Volumes(const std::vector<std::pair<std::string, int>>& entries, const QString& speaker = {})
     {

@@ -43,10 +43,11 @@ protected:
     {
         ControllerTest::SetUp();
         GiveAnonymousSession();
-        room = std::make_unique<MeetingRoomDialog>();
+        RoomSurroundings surroundings;
+        surroundings.devices.closeMs = 0;
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
         room->InitRoom(stMsgContent(), false);
-        MeetingRoomDialogTestAccess::SetPopMenuCloseDelay(*room, 0);
     }
     void TearDown() override
     {

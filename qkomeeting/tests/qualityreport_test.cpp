@@ -1,6 +1,5 @@
 // The quality report's text and the process-wide pace of reports.
 #include "qualityreport.h"
-#include "qualityreportaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -162,33 +161,31 @@ TEST(QualityReport, StreamFiguresFromTheEngineRecords)
 
 TEST(QualityReport, OneReportPerIntervalInTheProcess)
 {
-    QualityReportPacerTestAccess::Reset();
+    QualityReportPacer pacer;
     const int64_t t0 = 1700000000000;
-    EXPECT_TRUE(QualityReportPacer::TryTake(t0));
-    EXPECT_FALSE(QualityReportPacer::TryTake(t0));
-    EXPECT_FALSE(QualityReportPacer::TryTake(t0 + 4999));
-    EXPECT_TRUE(QualityReportPacer::TryTake(t0 + 5000));
-    EXPECT_FALSE(QualityReportPacer::TryTake(t0 + 9999));
+    EXPECT_TRUE(pacer.TryTake(t0));
+    EXPECT_FALSE(pacer.TryTake(t0));
+    EXPECT_FALSE(pacer.TryTake(t0 + 4999));
+    EXPECT_TRUE(pacer.TryTake(t0 + 5000));
+    EXPECT_FALSE(pacer.TryTake(t0 + 9999));
     // A late taker counts from its own time.
-    EXPECT_TRUE(QualityReportPacer::TryTake(t0 + 12000));
-    EXPECT_FALSE(QualityReportPacer::TryTake(t0 + 16999));
-    EXPECT_TRUE(QualityReportPacer::TryTake(t0 + 17000));
-    QualityReportPacerTestAccess::Reset();
+    EXPECT_TRUE(pacer.TryTake(t0 + 12000));
+    EXPECT_FALSE(pacer.TryTake(t0 + 16999));
+    EXPECT_TRUE(pacer.TryTake(t0 + 17000));
 }
 
 TEST(QualityReport, ConcurrentTakersGetOneReport)
 {
-    QualityReportPacerTestAccess::Reset();
+    QualityReportPacer pacer;
     const int64_t t = 1700000000000;
     std::atomic<int> taken{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&] {
             for (int k = 0; k < 1000; ++k)
-                taken += QualityReportPacer::TryTake(t + k) ? 1 : 0;
+                taken += pacer.TryTake(t + k) ? 1 : 0;
         });
     for (std::thread& th : threads)
         th.join();
     EXPECT_EQ(taken.load(), 1);
-    QualityReportPacerTestAccess::Reset();
 }

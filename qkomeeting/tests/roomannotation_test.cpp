@@ -61,7 +61,7 @@ protected:
 
 TEST_F(RoomAnnotationTest, OwnShareAnnotateButtonStartsOneLayerAndTipsOnce)
 {
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWindow);
     r.OnClickOpenComments();
     EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("当前共享不支持批注")});
@@ -95,7 +95,7 @@ TEST_F(RoomAnnotationTest, OwnShareAnnotateButtonStartsOneLayerAndTipsOnce)
 
 TEST_F(RoomAnnotationTest, AnotherParticipantsShareRefusals)
 {
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     const struct {
         bool smallWindow, otherScreen;
         const char* tip;
@@ -115,7 +115,7 @@ TEST_F(RoomAnnotationTest, AnotherParticipantsShareRefusals)
 
 TEST_F(RoomAnnotationTest, OnlyTheInHouseBoardServiceAnnotates)
 {
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     CKoSignalHelper::GetInstance().m_cur_meeting_info.board_sdk = "other";
     r.StartupBoardNote();
     EXPECT_EQ(TipHook::Texts(), QStringList{QStringLiteral("仅支持自研白板")});
@@ -126,7 +126,7 @@ TEST_F(RoomAnnotationTest, OverAnothersShareTheLayerIsKeptInPlaceFor21Ticks)
 {
     CGlobal::Instance().SetOtherShareScreen(true);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-over-other");
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     r.StartupBoardNote();
     ASSERT_TRUE(r.Board().IsWhiteboardRunning());
     ASSERT_TRUE(WaitReport("copydata 1 144 cr-over-other ")) << Report();
@@ -151,7 +151,7 @@ TEST_F(RoomAnnotationTest, OverAnothersShareTheLayerIsKeptInPlaceFor21Ticks)
 TEST_F(RoomAnnotationTest, AnAnnotatePressWhileTheHostStartsUnfoldsItsToolBarOnceItIsThere)
 {
     CGlobal::Instance().SetOtherShareScreen(true);
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     r.StartupBoardNote();
     ASSERT_TRUE(r.Board().IsWhiteboardRunning());
     ASSERT_EQ(r.Board().Link()->HostWindow(), nullptr) << "the host's window came before the press";
@@ -165,7 +165,7 @@ TEST_F(RoomAnnotationTest, InTheSmallWindowTheLayerHidesAfterTheContinueSignal)
     CGlobal::Instance().SetOtherShareScreen(true);
     ShareManager::GetInstance().SetShareScreenInSmallWnd(true);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-small");
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     r.StartupBoardNote();
     ASSERT_TRUE(WaitReport("copydata 1 144 cr-small ")) << Report();
     ASSERT_TRUE(WaitReport("mt2wb " + std::to_string(room::WP_REQ_SHOW_WB) + " 0\n")) << Report();
@@ -177,7 +177,7 @@ TEST_F(RoomAnnotationTest, InTheSmallWindowTheLayerHidesAfterTheContinueSignal)
 TEST_F(RoomAnnotationTest, NoContinueSignalWithoutRoomCodeOrForBadRoomJson)
 {
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     r.StartupBoardNote();
     ASSERT_TRUE(WaitHostWindow(r));
     SpinUntil([] { return false; }, 200); // past the 50 ms step 2
@@ -195,7 +195,7 @@ TEST_F(RoomAnnotationTest, NoContinueSignalWithoutRoomCodeOrForBadRoomJson)
 TEST_F(RoomAnnotationTest, RightsChangeTipsAndSwitchesTheLayer)
 {
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     r.StartupBoardNote();
     ASSERT_TRUE(WaitHostWindow(r));
     TipHook::Clear();
@@ -212,7 +212,7 @@ TEST_F(RoomAnnotationTest, RightsChangeTipsAndSwitchesTheLayer)
 TEST_F(RoomAnnotationTest, OnlyAnAnnotationLayerKeepsWindowsOutOfTheCapture)
 {
     RecordingRtc media;
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     CKoBoardHelper::GetInstance().SetIsAnnotate(false);
     r.Board().OnReceiveWhiteBoardMessage(room::WB2MT_UNSHARE_WND, 81);
     EXPECT_TRUE(r.Board().UnshareWhiteboardWndList().empty());
@@ -228,7 +228,7 @@ TEST_F(RoomAnnotationTest, OnlyAnAnnotationLayerKeepsWindowsOutOfTheCapture)
 TEST_F(RoomAnnotationTest, ReExclusionDropsWindowsThatAreGone)
 {
     RecordingRtc media;
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     CKoBoardHelper::GetInstance().SetIsAnnotate(true);
     const auto handler = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
     HWND live = platform::RegisterMessageWindow(L"KmAnnotationLive", L"", handler);

@@ -634,8 +634,7 @@ TEST_F(BasicSettingsTest, TheRoomOpensAndRefreshesItsSettings)
     EXPECT_EQ(room.findChildren<MeetingMoreSettingsBasicSettingDlg*>().size(), 1) << "once per room";
     EXPECT_EQ(Sent(), CodeList{}) << "making them sends nothing";
 
-    ToolBarMoreWidget panel(1);
-    MeetingRoomDialogTestAccess::WireMorePanel(room, &panel);
+    ToolBarMoreWidget& panel = *MeetingRoomDialogTestAccess::MorePanel(room, 1);
     panel.show();
     panel.toolButtonAudioSetting->click();
     EXPECT_TRUE(MeetingRoomDialogTestAccess::Settings(room).AudioPage()->isVisible());

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(RoomBoardNicknameTest, RenamingOneselfTellsTheOlderWhiteboardHostTheNewName)
 {
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     // Without a host the rename goes on; nothing is sent anywhere.
     r.OnModifyOtherNickName(Self(), Self(), QStringLiteral("张三"), 1);
     EXPECT_EQ(r.Board().Link(), nullptr);

@@ -29,7 +29,6 @@
 // KM_ROOMCHILD_ACCOUNT="<phone>:<password>" it logs on before it joins;
 // it joins with its camera on and its microphone off unless
 // KM_ROOMCHILD_CAMERA=0 or KM_ROOMCHILD_MIC=1 say otherwise.
-#include "boardhosttestplace.h"
 #include "meetingroomdialogaccess.h"
 #include "ckosignallistener.h"
 #include "meetingcontroller.h"
@@ -449,8 +448,6 @@ int main(int argc, char** argv)
     const QString program = QString::fromLocal8Bit(argv[3]);
     komeeting_test::ResetGlobal();
     komeeting_test::SetProgramPath(program);
-    // Whiteboard hosts are looked for in the program folder.
-    BoardHostTestPlace::SetProgramFolder(program);
     QDir().mkpath(program + QStringLiteral("/user_data"));
     // The test meetings' numbers count as the local cloud's own.
     CGlobal::Instance().SetSignalSysCfgPrivateRoomRangeJson(QStringLiteral(R"([{"f":912000000,"t":912999999}])"));
@@ -467,7 +464,10 @@ int main(int argc, char** argv)
     });
     MeetingController* mc = MeetingController::GetInstance();
     MeetingControllerTestAccess::SetAppExit(*mc, [] { std::printf("ROOM appexit\n"); std::fflush(stdout); });
-    MeetingRoomDialog::RegisterMeetingRoomFactory(mc);
+    // Whiteboard hosts are looked for in the program folder.
+    RoomSurroundings surroundings;
+    surroundings.board.programFolder = program;
+    MeetingRoomDialog::RegisterMeetingRoomFactory(mc, surroundings);
     int exitCode = -1;
     QObject::connect(QGlobalData::Instance(), &QGlobalData::sigExitMeetingRoom, &app, [&exitCode](int code) {
         exitCode = code;

@@ -73,11 +73,19 @@ protected:
         GiveAnonymousSession();
         TipHook::Clear();
         DlgTORMsgBox::CloseAll();
-        room = std::make_unique<MeetingRoomDialog>();
+        MakeRoom(RoomProtection::kApplyDelayMs);
+        wired = DualScreenSource::Current();
+    }
+    // Display changes are followed at once.
+    void MakeRoom(int protectionDelayMs)
+    {
+        RoomSurroundings surroundings;
+        surroundings.displays = {0, 0};
+        surroundings.protectionDelayMs = protectionDelayMs;
+        room.reset();
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
         room->InitRoom(stMsgContent(), false);
-        MeetingRoomDialogTestAccess::SetDisplayChangeDelays(*room, 0, 0);
-        wired = DualScreenSource::Current();
     }
     void TearDown() override
     {
@@ -375,7 +383,7 @@ TEST_F(RoomChildWiringTest, TheControllersRecognitionRequestsGoThroughTheCaption
 
 TEST_F(RoomChildWiringTest, TheProtectionIsAppliedAgainOnceTheTilesAreInPlace)
 {
-    MeetingRoomDialogTestAccess::SetForbidApplyDelay(*room, 0);
+    MakeRoom(0);
     CGlobal::Instance().m_bForbidScreenShot = true;
     ASSERT_FALSE(MeetingRoomDialogTestAccess::IsProtectionNoticeLogged(*room));
     emit QGlobalData::Instance()->sigForbiddenScrShot();

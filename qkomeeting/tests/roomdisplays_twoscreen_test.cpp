@@ -49,10 +49,11 @@ protected:
         if (SetUpStopped())
             return;
         TipHook::Clear();
-        room = std::make_unique<MeetingRoomDialog>();
+        RoomSurroundings surroundings;
+        surroundings.displays = {50, 100};
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->show();
         room->InitRoom(stMsgContent(), false);
-        MeetingRoomDialogTestAccess::SetDisplayChangeDelays(*room, 50, 100);
         wired = DualScreenSource::Current();
         displays.second = second->availableGeometry();
         DualScreenSource::SetCurrent(&displays);

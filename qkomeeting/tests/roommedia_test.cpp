@@ -3,7 +3,6 @@
 // part it owns.
 #include "roommedia.h"
 
-#include "meetingroomdialogaccess.h"
 #include "qglobaldata.h"
 #include "testenv.h"
 #include "videoctrl.h"
@@ -92,9 +91,13 @@ protected:
     {
         QGlobalData::Instance()->CreateMyVideoCtrl();
         *QGlobalData::Instance()->GetMyVideoCtrl() = CVideoCtrl();
+        Make(RoomMedia::kPermissionBoxDelayMs);
+    }
+    void Make(int permissionBoxDelayMs)
+    {
         room = std::make_unique<QWidget>();
         media = new RoomMedia(room.get(), std::make_unique<RecordingHost>(), std::make_unique<SettingsHost>(),
-                              std::make_unique<SpeakersHost>());
+                              std::make_unique<SpeakersHost>(), permissionBoxDelayMs);
         media->CreateDeviceControls(std::make_unique<DevicesHost>(calls), std::make_unique<TogglesHost>(calls));
     }
     void TearDown() override
@@ -124,7 +127,7 @@ TEST_F(RoomMediaTest, TheSystemsRefusalIsToldOnlyAfterTheDelay)
         bool microphone;
         Calls calls;
     } cases[] = {{true, {"box microphone"}}, {false, {"stop preview", "box camera"}}};
-    MeetingRoomDialogTestAccess::SetPermissionBoxDelay(*media, 150);
+    Make(150);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.microphone ? "microphone" : "camera");
         calls.clear();
@@ -145,7 +148,7 @@ TEST_F(RoomMediaTest, TheSystemsRefusalIsToldOnlyAfterTheDelay)
 
 TEST_F(RoomMediaTest, ARefusalToldAfterTheRoomWentReachesNothing)
 {
-    MeetingRoomDialogTestAccess::SetPermissionBoxDelay(*media, 30);
+    Make(30);
     media->RefuseMicrophoneLater();
     room.reset();
     SpinUntil([] { return false; }, 100);

@@ -2,7 +2,6 @@
 // hosts in place of the room's exit steps, its join and its leave.
 #include "roompassage.h"
 
-#include "meetingroomdialogaccess.h"
 #include "roomjoinhost_fake.h"
 #include "qglobaldata.h"
 #include "testenv.h"
@@ -68,12 +67,14 @@ SharedEventRecord GroupRecord(const std::string& roomId)
 
 class RoomPassageTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Make(RoomPassage::kRtcExitTimeoutMs); }
+    void Make(int rtcExitTimeoutMs)
     {
+        delete passage;
         auto owned = std::make_unique<RecordingPassageHost>();
         host = owned.get();
         passage = new RoomPassage(&room, std::move(owned), std::make_unique<PlainJoinSteps>(),
-                                  std::make_unique<SilentLeaveHost>());
+                                  std::make_unique<SilentLeaveHost>(), rtcExitTimeoutMs);
     }
 
     QWidget room;
@@ -96,7 +97,7 @@ TEST_F(RoomPassageTest, OnlyTheFirstExitRunsAndItsCodeIsTheOneTheRoomClosesWith)
 
 TEST_F(RoomPassageTest, TheExitsTimeOutClosesTheRoomWhenTheRtcRoomNeverAnswers)
 {
-    MeetingRoomDialogTestAccess::SetRtcExitTimeout(*passage, 20);
+    Make(20);
     passage->Exit(EXIT_CODE_LEAVE);
     passage->ArmRtcExitTimeout();
     ASSERT_TRUE(SpinUntil([this] { return host->calls.size() == 3; }, 2000));

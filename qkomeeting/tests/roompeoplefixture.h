@@ -39,12 +39,25 @@ protected:
         hub = QGlobalData::Instance();
         hub->CreateMyVideoCtrl();
         *hub->GetMyVideoCtrl() = CVideoCtrl();
-        room = std::make_unique<MeetingRoomDialog>();
+        MakeRoom();
+    }
+    // The room, made with the fixture's `surroundings`.
+    void MakeRoom()
+    {
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         // The screen module keeps its layout for the whole process: a new
         // room starts in the grid, not in the last room's focus or layout.
         if (void* screen = CGlobal::Instance().m_hScreenMod)
             KOScreen_SetCurMode(screen, 1);
         room->show();
+    }
+    // A new empty room in place of the one SetUp made, for other `surroundings`.
+    void RemakeRoom()
+    {
+        room.reset();
+        hub->DeleteAllVideoCtrls();
+        *hub->GetMyVideoCtrl() = CVideoCtrl();
+        MakeRoom();
     }
     void TearDown() override
     {
@@ -86,6 +99,7 @@ protected:
     }
 
     QGlobalData* hub = nullptr;
+    RoomSurroundings surroundings;
     std::unique_ptr<MeetingRoomDialog> room;
 };
 
@@ -94,10 +108,20 @@ protected:
     void SetUp() override
     {
         RoomPeopleTest::SetUp();
+        JoinHostAndAttendees();
+    }
+    void JoinHostAndAttendees()
+    {
         FullCustomerInfo host = Other(1);
         host.role = 1;
         Join({Self(), host, Other(2), Other(3)});
         TipHook::Clear();
+    }
+    // The room made again with other `surroundings`, joined as SetUp joined it.
+    void RemakeRoom()
+    {
+        RoomPeopleTest::RemakeRoom();
+        JoinHostAndAttendees();
     }
     CVideoCtrl* Ctrl(int id) { return hub->GetVideoCtrlByUserID(IdOf(Other(id))); }
     void Broadcast(int msg, const CCustomerInfo& acting, const CCustomerInfo& target)

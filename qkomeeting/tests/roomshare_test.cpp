@@ -23,11 +23,6 @@
 
 #include <memory>
 
-struct RoomShareTestAccess {
-    static void SetCaptureFailDelay(RoomShare& share, int ms) { share.m_timing.captureFailMs = ms; }
-    static void SetPreviewDelay(RoomShare& share, int ms) { share.m_timing.previewMs = ms; }
-};
-
 namespace {
 
 class RecordingHost : public RoomShareHost {
@@ -65,7 +60,12 @@ protected:
         room = std::make_unique<QWidget>();
         room->setGeometry(100, 80, 1000, 700);
         room->show();
-        share = new RoomShare(room.get(), std::make_unique<RecordingHost>(calls));
+        Make({});
+    }
+    void Make(RoomShare::Timing timing)
+    {
+        delete share;
+        share = new RoomShare(room.get(), std::make_unique<RecordingHost>(calls), timing);
         share->MakeWindows();
     }
     void TearDown() override
@@ -203,7 +203,9 @@ TEST_F(RoomShareConcernTest, AShareCodeJoinLeavesTheMeetingWithItsShare)
 
 TEST_F(RoomShareConcernTest, AFailedCaptureEndsTheShareLaterUnlessItEndedMeanwhile)
 {
-    RoomShareTestAccess::SetCaptureFailDelay(*share, 20);
+    RoomShare::Timing quick;
+    quick.captureFailMs = 20;
+    Make(quick);
     for (const bool endedMeanwhile : {false, true}) {
         Sharing(ShareManager::ShareScreen);
         share->OnWindowCaptureEvent(KoCaptureEvent_Error);

@@ -2,7 +2,6 @@
 // monitors: when a screen share ends, the room goes back to its own display
 // and the second-screen window covers the other one again; a board share
 // leaves the first display to the board.
-#include "boardhosttestplace.h"
 #include "ckosignallistener.h"
 #include "extendscreendlg.h"
 #include "extendscreenmanager.h"
@@ -48,7 +47,10 @@ protected:
         process = MeetingController::GetInstance();
         MeetingControllerTestAccess::SetSchedule(*process, [](int, std::function<void()>) {});
         MeetingControllerTestAccess::StopTimer(*process);
-        MeetingRoomDialog::RegisterMeetingRoomFactory(process);
+        // Board hosts start from the test's program folder.
+        RoomSurroundings surroundings;
+        surroundings.board.programFolder = QString::fromStdString(programs.path());
+        MeetingRoomDialog::RegisterMeetingRoomFactory(process, surroundings);
         stMsgContent joined;
         joined.participants.resize(2);
         joined.participants[0].customer = ThisClient();
@@ -101,6 +103,7 @@ protected:
     static QScreen* ScreenOf(const QWidget* w) { return QGuiApplication::screenAt(w->geometry().center()); }
 
     MeetingController* process = nullptr;
+    km::test::TempDir programs;
     QPointer<MeetingRoomDialog> room;
     ExtendScreenManager* manager = nullptr;
     CExtendScreenDlg* window = nullptr;
@@ -141,13 +144,11 @@ TEST_F(RoomShareEndDisplaysTest, OutsideDualModeTheRoomStaysWhereItIs)
 TEST_F(RoomShareEndDisplaysTest, AnothersBoardOnTwoDisplaysLeavesTheFirstToTheBoard)
 {
     ASSERT_TRUE(platform::InstallQtMessagePump());
-    km::test::TempDir programs;
     km::test::TempDir store;
     const QString bin = QString::fromStdString(km::test::binDir() + "/KoMeeting_testboardhost");
     const QString folder = QString::fromStdString(programs.path());
     ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
     ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/SlatehostV1")));
-    BoardHostTestPlace::SetProgramFolder(folder);
     RoomBoardBridge::ClearWhiteboardSaveFolderName();
     CGlobal::Instance().SetStoreDirectory(QString::fromStdString(store.path()));
     char* key = CKoSignalHelper::GetInstance().m_requestMeetingInfo.board_service_key;
@@ -168,7 +169,6 @@ TEST_F(RoomShareEndDisplaysTest, AnothersBoardOnTwoDisplaysLeavesTheFirstToTheBo
     const bool moved = started && SpinUntil([&] { return ScreenOf(room) == second; });
     const QRect placed = room->geometry();
     room->Board().TerminateProcessShareBoard();
-    BoardHostTestPlace::SetProgramFolder(QString());
     if (!RoomBoardBridge::WhiteboardSaveFolderName().isEmpty())
         QDir(RoomBoardBridge::WhiteboardSaveFolderName()).removeRecursively();
     RoomBoardBridge::ClearWhiteboardSaveFolderName();

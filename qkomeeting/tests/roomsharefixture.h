@@ -31,7 +31,7 @@ protected:
         GiveAnonymousSession();
         rtc = std::make_unique<RecordingRtc>();
         hub = QGlobalData::Instance();
-        room = std::make_unique<MeetingRoomDialog>();
+        room = std::make_unique<MeetingRoomDialog>(nullptr, surroundings);
         room->InitChildDlg();
         room->show();
         TipHook::Clear();
@@ -72,5 +72,7 @@ protected:
 
     std::unique_ptr<RecordingRtc> rtc;
     QGlobalData* hub = nullptr;
+    // What SetUp's room is made with.
+    RoomSurroundings surroundings;
     std::unique_ptr<MeetingRoomDialog> room;
 };

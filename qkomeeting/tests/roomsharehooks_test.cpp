@@ -352,7 +352,7 @@ TEST_F(RoomNoteFollowTest, TheLayerOverAnothersShareFollowsTheRoomsMovesResizesA
 {
     CGlobal::Instance().SetOtherShareScreen(true);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-follow");
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     r.setGeometry(100, 100, 1204, 718);
     r.show();
     r.StartupBoardNote();
@@ -398,7 +398,7 @@ TEST_F(RoomNoteFollowTest, TheBoardsToolBarIsToldTheRoomsToolBarWithoutAPlaceFor
 {
     CGlobal::Instance().SetOtherShareScreen(true);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-bar");
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     r.setGeometry(100, 100, 1204, 718);
     r.show();
     ASSERT_NE(r.GetToolBar(), nullptr);
@@ -425,7 +425,7 @@ TEST_F(RoomNoteFollowTest, TheBoardsToolBarIsToldTheRoomsToolBarWithoutAPlaceFor
 TEST_F(RoomNoteFollowTest, WithoutAnAnnotationLayerTheRoomsEventsAskNothing)
 {
     CGlobal::Instance().SetOtherShareScreen(true);
-    MeetingRoomDialog r;
+    MeetingRoomDialog r(nullptr, host);
     r.setGeometry(100, 100, 1204, 718);
     r.show();
     ASSERT_FALSE(r.Board().IsWhiteboardRunning());

@@ -302,13 +302,14 @@ class RoomBoardEndTest : public RoomShareStartTest {
 protected:
     void SetUp() override
     {
+        const QString folder = QString::fromStdString(m_programs.path());
+        // The room starts the test host from this test's program folder.
+        surroundings.board.programFolder = folder;
         RoomShareStartTest::SetUp();
         ASSERT_TRUE(platform::InstallQtMessagePump());
         const QString bin = QString::fromStdString(km::test::binDir() + "/KoMeeting_testboardhost");
-        const QString folder = QString::fromStdString(m_programs.path());
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/SlatehostV1")));
-        BoardHostTestPlace::SetProgramFolder(folder);
         RoomBoardBridge::ClearWhiteboardSaveFolderName();
         CGlobal::Instance().SetStoreDirectory(QString::fromStdString(m_store.path()));
         SetKey("7c21e0d4-board-key");
@@ -316,7 +317,6 @@ protected:
     }
     void TearDown() override
     {
-        BoardHostTestPlace::SetProgramFolder(QString());
         RoomBoardBridge::ClearWhiteboardSaveFolderName();
         SetKey("");
         unsetenv("KM_TESTHOST_SCRIPT");

@@ -33,12 +33,6 @@
 #include <string>
 #include <vector>
 
-struct RoomProtectionTestAccess {
-    static bool Ticking(const RoomProtection& p) { return p.m_timerWaterMarker.isActive(); }
-    static bool NoticeLogged(const RoomProtection& p) { return p.m_noticeLogged; }
-    static void SetApplyDelay(RoomProtection& p, int ms) { p.m_applyDelayMs = ms; }
-};
-
 namespace {
 
 struct RoomRecord {
@@ -176,12 +170,17 @@ protected:
         toolBar->setGeometry(0, 600, 900, 76);
         record.toolBar = toolBar;
         room->show();
+        Make(RoomProtection::kApplyDelayMs);
+        TipHook::Clear();
+    }
+    void Make(int protectionDelayMs)
+    {
+        delete sharing;
         RoomSharing::Hosts hosts{std::make_unique<ShareHost>(record), std::make_unique<BarsHost>(),
                                  std::make_unique<AnnotationHost>(), std::make_unique<ProtectionHost>(record),
                                  std::make_unique<SharingHost>(record), std::make_unique<OtherSharesHost>(record),
                                  std::make_unique<FocusHost>(record)};
-        sharing = new RoomSharing(room.get(), std::move(hosts));
-        TipHook::Clear();
+        sharing = new RoomSharing(room.get(), std::move(hosts), RoomShare::Timing{}, protectionDelayMs);
     }
     void TearDown() override
     {
@@ -236,12 +235,12 @@ TEST_F(RoomSharingTest, AWatermarkSwitchTicksOnlyWhileAnotherShareShowsItOnNetwo
         EXPECT_EQ(g.GetShareWatermark(), c.on) << "the meeting's state follows the host";
         ASSERT_FALSE(told.isEmpty());
         EXPECT_EQ(told.takeLast().at(0).toBool(), c.on);
-        EXPECT_EQ(RoomProtectionTestAccess::Ticking(sharing->Protection()), c.ticking);
+        EXPECT_EQ(sharing->Protection().IsWatermarkTimerActive(), c.ticking);
     }
     // The next minute's tick after the other share ended stops the renewal.
     g.SetOtherShareScreen(false);
     sharing->Protection().RenewWatermark();
-    EXPECT_FALSE(RoomProtectionTestAccess::Ticking(sharing->Protection()));
+    EXPECT_FALSE(sharing->Protection().IsWatermarkTimerActive());
     g.m_iNetType = savedNetType;
 }
 
@@ -251,16 +250,17 @@ TEST_F(RoomSharingTest, TheScreenshotBanIsToldOnceAndNotWhileALocalRecordingRuns
     record.recording = true;
     Deliver(WM_OPEN_FORBID_SCREENSHOT, nullptr, 1);
     EXPECT_TRUE(CKoSignalHelper::GetInstance().GetIsForbidScreenShot()) << "the clipboard guard reads it";
-    EXPECT_FALSE(RoomProtectionTestAccess::NoticeLogged(protection)) << "the recording lifts the ban";
+    EXPECT_FALSE(protection.IsNoticeLogged()) << "the recording lifts the ban";
     record.recording = false;
     Deliver(WM_OPEN_FORBID_SCREENSHOT, nullptr, 0);
-    EXPECT_FALSE(RoomProtectionTestAccess::NoticeLogged(protection)) << "nothing to protect";
+    EXPECT_FALSE(protection.IsNoticeLogged()) << "nothing to protect";
     // Applied again after the delay once the tiles are in place.
     CGlobal::Instance().m_bForbidScreenShot = true;
-    RoomProtectionTestAccess::SetApplyDelay(protection, 50);
-    protection.ApplyLater();
-    EXPECT_FALSE(RoomProtectionTestAccess::NoticeLogged(protection)) << "not before its delay";
-    EXPECT_TRUE(SpinUntil([&] { return RoomProtectionTestAccess::NoticeLogged(protection); }));
+    Make(50);
+    RoomProtection& later = sharing->Protection();
+    later.ApplyLater();
+    EXPECT_FALSE(later.IsNoticeLogged()) << "not before its delay";
+    EXPECT_TRUE(SpinUntil([&] { return later.IsNoticeLogged(); }));
 }
 
 TEST_F(RoomSharingTest, AnotherScreenShareEndedKeepsTheOwnShareAndStopsTheWatermark)
@@ -278,7 +278,7 @@ TEST_F(RoomSharingTest, AnotherScreenShareEndedKeepsTheOwnShareAndStopsTheWaterm
         g.m_iNetType = 2;
         g.m_bShareWatermark = true;
         sharing->Protection().ArmWatermarkTimer();
-        ASSERT_TRUE(RoomProtectionTestAccess::Ticking(sharing->Protection()));
+        ASSERT_TRUE(sharing->Protection().IsWatermarkTimerActive());
         ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWindow);
         ShareManager::GetInstance().SetShareDisplayStatus(ShareManager::DISPLAY_MAIN);
         QGlobalData::Instance()->SetMySelfShare(c.ownShare);
@@ -291,7 +291,7 @@ TEST_F(RoomSharingTest, AnotherScreenShareEndedKeepsTheOwnShareAndStopsTheWaterm
         EXPECT_EQ(QGlobalData::Instance()->IsMySelfShare(), c.ownShare);
         EXPECT_EQ(ShareManager::GetInstance().GetShareDisplayStatus(),
                   c.ownShare ? ShareManager::DISPLAY_MAIN : ShareManager::DISPLAY_UNSET);
-        EXPECT_FALSE(RoomProtectionTestAccess::Ticking(sharing->Protection()));
+        EXPECT_FALSE(sharing->Protection().IsWatermarkTimerActive());
     }
     g.m_iNetType = savedNetType;
 }

@@ -2,7 +2,6 @@
 // participants in the client's hub and a clock of the test's.
 #include "roomspeakers.h"
 
-#include "meetingroomdialogaccess.h"
 #include "qglobaldata.h"
 #include "videoctrl.h"
 
@@ -42,8 +41,7 @@ protected:
         }
         auto owned = std::make_unique<RecordingSpeakersHost>();
         host = owned.get();
-        speakers = std::make_unique<RoomSpeakers>(std::move(owned));
-        MeetingRoomDialogTestAccess::SetSpeakersClock(*speakers, [this] { return now; });
+        speakers = std::make_unique<RoomSpeakers>(std::move(owned), [this] { return now; });
     }
     void TearDown() override
     {

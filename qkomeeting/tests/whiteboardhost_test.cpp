@@ -304,8 +304,6 @@ protected:
         const QString folder = QString::fromStdString(m_programs.path());
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/Slatehost")));
         ASSERT_TRUE(QFile::link(bin, folder + QStringLiteral("/SlatehostV1")));
-        BoardHostTestPlace::SetProgramFolder(folder);
-        BoardHostTestPlace::SetSettleDelayMs(50);
         RoomBoardBridge::ClearWhiteboardSaveFolderName();
         // A store of this test's own: rooms of parallel tests name the same
         // folder within one second.
@@ -315,8 +313,6 @@ protected:
     }
     void TearDown() override
     {
-        BoardHostTestPlace::SetProgramFolder(QString());
-        BoardHostTestPlace::SetSettleDelayMs(1800);
         // Two starts within one second share a folder name.
         if (!RoomBoardBridge::WhiteboardSaveFolderName().isEmpty())
             QDir(RoomBoardBridge::WhiteboardSaveFolderName()).removeRecursively();
@@ -333,6 +329,15 @@ protected:
         char* field = CKoSignalHelper::GetInstance().m_requestMeetingInfo.board_service_key;
         std::memset(field, 0, sizeof CKoSignalHelper::GetInstance().m_requestMeetingInfo.board_service_key);
         std::strncpy(field, key, sizeof CKoSignalHelper::GetInstance().m_requestMeetingInfo.board_service_key - 1);
+    }
+    // A room that starts the test host from this test's program folder and
+    // sends the continue signal soon.
+    RoomSurroundings TestHost() const
+    {
+        RoomSurroundings s;
+        s.board.programFolder = QString::fromStdString(m_programs.path());
+        s.board.settleDelayMs = 50;
+        return s;
     }
     std::string Report() const
     {
@@ -361,7 +366,7 @@ TEST_F(RoomWhiteboardTest, BoardShareHostEndingByItselfEndsTheShare)
     QStringList logLines;
     g_logLines = &logLines;
     const QtMessageHandler previous = qInstallMessageHandler(CaptureLog);
-    MeetingRoomDialog room;
+    MeetingRoomDialog room(nullptr, TestHost());
     int endedShares = 0;
     QObject::connect(&room.Board(), &RoomBoardBridge::sigWhiteboardShareEnded, [&] { ++endedShares; });
     room.Board().StartupWhiteBoard(false);
@@ -391,13 +396,13 @@ TEST_F(RoomWhiteboardTest, TwoHostsSideBySideKeepOneWindowEach)
 {
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     CKoBoardHelper& board = CKoBoardHelper::GetInstance();
-    MeetingRoomDialog first;
+    MeetingRoomDialog first(nullptr, TestHost());
     first.Board().StartupWhiteBoard(false);
     ASSERT_TRUE(first.Board().IsWhiteboardRunning());
     ASSERT_TRUE(SpinUntil([&] { return first.Board().Link()->HostWindow() != nullptr; }, 10000));
     EXPECT_EQ(board.GetWhiteboardWnd(), first.Board().Link()->HostWindow());
 
-    MeetingRoomDialog second;
+    MeetingRoomDialog second(nullptr, TestHost());
     second.Board().StartupWhiteBoard(false);
     ASSERT_TRUE(second.Board().IsWhiteboardRunning());
     ASSERT_TRUE(SpinUntil([&] { return second.Board().Link()->HostWindow() != nullptr; }, 10000));
@@ -419,7 +424,7 @@ TEST_F(RoomWhiteboardTest, AnnotationGetsItsContinueSignalAndEndsQuietly)
 {
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareScreen);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-55");
-    MeetingRoomDialog room;
+    MeetingRoomDialog room(nullptr, TestHost());
     int endedShares = 0;
     QObject::connect(&room.Board(), &RoomBoardBridge::sigWhiteboardShareEnded, [&] { ++endedShares; });
     room.Board().StartupWhiteBoard(true);
@@ -449,7 +454,7 @@ TEST_F(RoomWhiteboardTest, BoardShareGetsNoContinueSignal)
 {
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     CKoSignalHelper::GetInstance().SetCommentRoomCode("cr-55");
-    MeetingRoomDialog room;
+    MeetingRoomDialog room(nullptr, TestHost());
     room.Board().StartupWhiteBoard(false);
     ASSERT_TRUE(WaitReport("ready"));
     SpinUntil([] { return false; }, 300);
@@ -461,7 +466,7 @@ TEST_F(RoomWhiteboardTest, UnusableKeyGivesTheStartFailureToast)
     const char* keys[] = {"", "ab\x02" "cd"};
     for (const char* key : keys) {
         SetKey(key);
-        MeetingRoomDialog room;
+        MeetingRoomDialog room(nullptr, TestHost());
         const int before = TipTexts().size();
         room.Board().StartupWhiteBoard(false);
         EXPECT_FALSE(room.Board().IsWhiteboardRunning());
@@ -481,8 +486,8 @@ TEST_F(RoomWhiteboardTest, EachRoomKeepsItsOwnHostsWindows)
                                     quint64(uintptr_t(b.TrayBtnWnd()))};
     };
     const std::vector<quint64> none{0, 0, 0};
-    MeetingRoomDialog first;
-    MeetingRoomDialog second;
+    MeetingRoomDialog first(nullptr, TestHost());
+    MeetingRoomDialog second(nullptr, TestHost());
     setenv("KM_TESTHOST_SCRIPT", "6:77,7:78,8:79", 1);
     first.Board().StartupWhiteBoard(false);
     ASSERT_TRUE(first.Board().IsWhiteboardRunning());
@@ -510,7 +515,7 @@ TEST_F(RoomWhiteboardTest, EachRoomKeepsItsOwnHostsWindows)
 
 TEST_F(RoomWhiteboardTest, WindowReportsFillTheExcludedListAndHandles)
 {
-    MeetingRoomDialog room;
+    MeetingRoomDialog room(nullptr, TestHost());
     // Windows are kept out of the capture only for an annotation layer.
     CKoBoardHelper::GetInstance().SetIsAnnotate(true);
     struct Step {
@@ -561,7 +566,7 @@ TEST_F(RoomWhiteboardTest, CaptureCursorOnlyForAnAnnotatingInitiator)
         {false, true, 1, {}},
         {false, false, 0, {}},
     };
-    MeetingRoomDialog room;
+    MeetingRoomDialog room(nullptr, TestHost());
     for (const Case& c : cases) {
         ShareManager::GetInstance().SetShareStatus(c.sharing ? ShareManager::ShareScreen : ShareManager::NoShare);
         room.Board().StartupWhiteBoard(c.annotate);
@@ -584,7 +589,7 @@ TEST_F(RoomWhiteboardTest, BoardClosedByTheHostEndsHostAndShare)
 {
     ShareManager::GetInstance().SetShareStatus(ShareManager::ShareWhiteboard);
     setenv("KM_TESTHOST_SCRIPT", "6:501,7:502,2:0", 1);
-    MeetingRoomDialog room;
+    MeetingRoomDialog room(nullptr, TestHost());
     int endedShares = 0;
     QObject::connect(&room.Board(), &RoomBoardBridge::sigWhiteboardShareEnded, [&] { ++endedShares; });
     room.Board().StartupWhiteBoard(false);
@@ -624,7 +629,7 @@ TEST_F(RoomWhiteboardTest, BoardClosedOverAnothersShareResetsTheShareState)
         CGlobal::Instance().SetOtherShareScreen(c.otherScreen);
         CGlobal::Instance().SetOtherShareBoard(c.otherBoard);
         setenv("KM_TESTHOST_SCRIPT", "2:0", 1);
-        MeetingRoomDialog room;
+        MeetingRoomDialog room(nullptr, TestHost());
         room.LayoutForShareState(true);
         ASSERT_TRUE(MeetingRoomDialogTestAccess::form(room).toolbarWidget->IsFloatStyle());
         room.Board().StartupWhiteBoard(c.annotate);
@@ -653,7 +658,7 @@ TEST_F(RoomWhiteboardTest, EveryHostCodeReachesTheRoom)
     const std::string script =
         "6:77,6:0,7:82,8:83,5:81,5:0,3:0,9:1,4:" + std::to_string(room::PackMoveFloat(40, 600));
     setenv("KM_TESTHOST_SCRIPT", script.c_str(), 1);
-    MeetingRoomDialog room;
+    MeetingRoomDialog room(nullptr, TestHost());
     room.InitChildDlg(); // the rights dialog among them
     room.Board().StartupWhiteBoard(true);
     ASSERT_TRUE(room.Board().IsWhiteboardRunning());

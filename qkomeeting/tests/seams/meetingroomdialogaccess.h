@@ -58,11 +58,11 @@ struct MeetingRoomDialogTestAccess {
     static RoomFocus& Focus(const MeetingRoomDialog& room) { return room.m_sharing->Focus(); }
     static bool IsWaterMarkerTimerActive(const MeetingRoomDialog& room)
     {
-        return room.m_sharing->Protection().m_timerWaterMarker.isActive();
+        return room.m_sharing->Protection().IsWatermarkTimerActive();
     }
     static bool IsProtectionNoticeLogged(const MeetingRoomDialog& room)
     {
-        return room.m_sharing->Protection().m_noticeLogged;
+        return room.m_sharing->Protection().IsNoticeLogged();
     }
     static int KeepNoteBoardPosCalls() { return RoomAnnotation::KeepNoteBoardPosCalls(); }
 
@@ -76,12 +76,6 @@ struct MeetingRoomDialogTestAccess {
     static QPushButton* HandUpNotice(const MeetingRoomDialog& room) { return room.m_asks->Hands().HandUpNoticeButton(); }
     static MeetingroomRaiseHandWgt* RaiseHandTip(const MeetingRoomDialog& room) { return room.m_asks->Hands().RaiseHandTip(); }
 
-    static void SetRtcExitTimeout(MeetingRoomDialog& room, int ms) { SetRtcExitTimeout(*room.m_passage, ms); }
-    static void SetRtcExitTimeout(RoomPassage& passage, int ms) { passage.m_rtcExitTimeoutMs = ms; }
-    static void SetPermissionBoxDelay(MeetingRoomDialog& room, int ms) { SetPermissionBoxDelay(*room.m_media, ms); }
-    static void SetPermissionBoxDelay(RoomMedia& media, int ms) { media.m_permissionBoxDelayMs = ms; }
-    static void SetPopMenuCloseDelay(MeetingRoomDialog& room, int ms) { room.m_media->Devices().m_timing.closeMs = ms; }
-    static void SetStatsClock(MeetingRoomDialog& room, std::function<qint64()> clock) { room.m_media->Speakers().m_clock = std::move(clock); }
     static const RoomSpeakers& Speakers(const MeetingRoomDialog& room) { return room.m_media->Speakers(); }
     static void AttendeeMuteAll(MeetingRoomDialog& room, bool allowCancel)
     {
@@ -91,20 +85,7 @@ struct MeetingRoomDialogTestAccess {
     {
         room.m_media->LocalCamera().OnCameraRequestAnswered(record, agreed);
     }
-    static void SetSpeakersClock(RoomSpeakers& speakers, std::function<qint64()> clock) { speakers.m_clock = std::move(clock); }
-    static void SetRenameAnswerDelay(MeetingRoomDialog& room, int ms) { room.m_peopleArea->Rename().m_answerMs = ms; }
     static RoomRename& Rename(const MeetingRoomDialog& room) { return room.m_peopleArea->Rename(); }
-    static void SetForbidApplyDelay(MeetingRoomDialog& room, int ms)
-    {
-        room.m_sharing->Protection().m_applyDelayMs = ms;
-    }
-    static void SetCaptureDelays(MeetingRoomDialog& room, int deviceMs, int announceMs, int failureMs, int previewMs)
-    {
-        room.m_media->Devices().m_timing.deviceStepMs = deviceMs;
-        room.m_media->Devices().m_timing.announceMs = announceMs;
-        room.m_sharing->Share().m_timing.captureFailMs = failureMs;
-        room.m_sharing->Share().m_timing.previewMs = previewMs;
-    }
     // Captions and the assistant, the sign-in, the discussion groups and the room's clocks.
     static Caption_Right_Wgt* CaptionPanel(const MeetingRoomDialog& room) { return room.m_captions->Panel(); }
     static DlgV2SubtitleArea* CaptionStrip(const MeetingRoomDialog& room) { return room.m_captions->Strip(); }
@@ -119,11 +100,6 @@ struct MeetingRoomDialogTestAccess {
     static void GroupDiscussionRejoined(MeetingRoomDialog& room, const std::string& globalId) { room.m_groups->Rejoined(globalId); }
     static bool IsDiscussTimerRunning(const MeetingRoomDialog& room) { return room.m_groups->Clock().IsDiscussCounting(); }
 
-    static void SetDisplayChangeDelays(MeetingRoomDialog& room, int moveMs, int noticeMs)
-    {
-        room.m_frame->DisplayMoves().m_moveMs = moveMs;
-        room.m_frame->DisplayMoves().m_noticeMs = noticeMs;
-    }
     // The frame: window state, minimum size, margins, overlays, menus.
     static RoomGeometry& Geometry(const MeetingRoomDialog& room) { return room.m_frame->Geometry(); }
     static int MinRoomWidth(const MeetingRoomDialog& room) { return room.m_frame->MinWidth(); }
@@ -143,8 +119,9 @@ struct MeetingRoomDialogTestAccess {
         return room.m_frame->Layouts().LayoutEditor();
     }
     static MoreMenuWidget* MoreMenu(const MeetingRoomDialog& room) { return room.m_frame->MoreMenus().Menu(); }
-    static void WireMorePanel(MeetingRoomDialog& room, ToolBarMoreWidget* panel)
+    // The tool bar's more panel, made for `role` on first use.
+    static ToolBarMoreWidget* MorePanel(MeetingRoomDialog& room, int role)
     {
-        room.m_frame->MoreMenus().m_host->WirePanel(panel);
+        return room.m_frame->MoreMenus().Panel(role);
     }
 };
