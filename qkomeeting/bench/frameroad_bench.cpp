@@ -153,9 +153,8 @@ PhaseResult RunPhase(int seconds, Hand hand, const std::function<void()>& churn)
                     QMutexLocker probe(&QGlobalData::Instance()->m_mutexUserVideo);
                 }
                 const auto w0 = std::chrono::steady_clock::now();
-                {
-                    std::lock_guard<std::mutex> probe(QtVideoHelperTestAccess::PersonMapLock());
-                }
+                // The person map's lock, as a lookup takes it.
+                QtVideoHelper::FindPersonHandleByUserID(id);
                 const auto c0 = std::chrono::steady_clock::now();
                 r.hubWaits.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(w0 - h0).count());
                 r.waits.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(c0 - w0).count());
