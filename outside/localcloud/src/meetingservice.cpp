@@ -184,12 +184,18 @@ bool storeMeeting(CloudServer& cloud, const Json::Value& m)
 }
 
 // Hands the caller keys of its own for the meeting's seats, kept in the
-// meeting's document; false when the store refused it. Under meetingLock().
-bool issueSeats(CloudServer& cloud, Json::Value& m, int64_t customer, const Json::Value& body, SeatKeys& keys)
+// meeting's document: staged under the meeting's lock (`held`, taken with
+// holdForChange), written once it is let go, so that the joins behind it
+// do not wait for the store. False when the store refused it.
+bool issueSeats(CloudServer& cloud, MeetingLocks::Held& held, Json::Value& m, int64_t customer,
+                const Json::Value& body, SeatKeys& keys)
 {
     namespace jr = localcloud::jsonread;
     keys = seats::Issue(m, customer, jr::Text(body, "device_id"), jr::Int32(body, "device_type"));
-    return storeMeeting(cloud, m);
+    const MeetingLocks::Staged staged = cloud.meetingLock().stage(
+        jr::Text(m, "meeting_id"), m, [&cloud](const Json::Value& doc) { return storeMeeting(cloud, doc); });
+    held.release();
+    return cloud.meetingLock().written(staged);
 }
 
 // The customer whose personal meeting number this is, 0 for none: one
@@ -332,8 +338,8 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     if (joinType == 1)
         all.lock();
     else
-        one = cloud.meetingLock().hold(meetingId);
-    auto doc = cloud.store().get("meeting", meetingId);
+        one = cloud.meetingLock().holdForChange(meetingId);
+    auto doc = cloud.meetingLock().newest(meetingId, [&] { return cloud.store().get("meeting", meetingId); });
     const Json::Value account = accountOf(cloud, customer);
     if (joinType == 1) {
         // A running meeting is started again only by its host; anyone else
@@ -426,7 +432,7 @@ int getMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Value& dat
     if (const int refused = entryChecks(cloud, m, account, body, address, data); refused != kOk)
         return refused;
     SeatKeys keys;
-    if (!issueSeats(cloud, m, customer, body, keys))
+    if (!issueSeats(cloud, one, m, customer, body, keys))
         return kStoreFailed;
     data = meetingAnswer(cloud, m, keys);
     return kOk;
@@ -453,8 +459,9 @@ int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Valu
     auto share = cloud.store().get("sharecode", code);
     if (!share)
         return kShareCodeInvalid;
-    MeetingLocks::Held held = cloud.meetingLock().hold(jr::ScalarText((*share), "meeting_id"));
-    auto doc = cloud.store().get("meeting", jr::ScalarText((*share), "meeting_id"));
+    const std::string number = jr::ScalarText((*share), "meeting_id");
+    MeetingLocks::Held held = cloud.meetingLock().holdForChange(number);
+    auto doc = cloud.meetingLock().newest(number, [&] { return cloud.store().get("meeting", number); });
     if (!doc || !jr::Bool((*doc), "running") ||
         jr::ScalarText((*doc), "global_meeting_id") != jr::ScalarText((*share), "global_meeting_id"))
         return kShareCodeInvalid;
@@ -464,7 +471,7 @@ int getSharedMeetingInfo(CloudServer& cloud, const Json::Value& body, Json::Valu
     if (const int refused = entryChecks(cloud, *doc, accountOf(cloud, customer), body, address, data); refused != kOk)
         return refused;
     SeatKeys keys;
-    if (!issueSeats(cloud, *doc, customer, body, keys))
+    if (!issueSeats(cloud, held, *doc, customer, body, keys))
         return kStoreFailed;
     data = meetingAnswer(cloud, *doc, keys);
     // A screen shown by code needs no board.
