@@ -11,7 +11,6 @@
 #include "storedfiles.h"
 
 #include <Poco/Logger.h>
-#include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
 
 #include <algorithm>
@@ -41,14 +40,11 @@ constexpr int kOnlyInternalMembers = 100045;
 constexpr int kNotFound = 10004;
 constexpr int kAppointmentMissing = 10207;
 constexpr int kNoRight = 100051;          // a removed attendee's entry into the same run
-constexpr int kLogQuota = 1003;           // as a body over the cloud's limit
 constexpr int kUserDisabled = 100035;     // a guest may not host here (the operator's choice)
 // Short links a signed-in user makes: a size, a life and a total.
 constexpr size_t kLongUrlBytes = 2048;
 constexpr long long kShortUrlLifeMs = 30LL * 24 * 3600 * 1000;
 constexpr int64_t kShortUrlTotal = 100000;
-// Every guest of one address shares one daily allowance of logs.
-constexpr long long kGuestLogsPerAddressBytes = 64LL << 20;
 constexpr int kHistoryPage = 20; // entries per page
 // Cursors from here on are start times in ms (1973 on), below it indexes.
 constexpr int64_t kStartTimeCursor = 100000000000LL;
@@ -71,20 +67,6 @@ std::string base64(const std::string& bytes)
     enc << bytes;
     enc.close();
     return out.str();
-}
-
-std::string unbase64(const std::string& text, bool& ok)
-{
-    std::istringstream in(text);
-    Poco::Base64Decoder dec(in);
-    std::string out;
-    try {
-        out.assign(std::istreambuf_iterator<char>(dec), std::istreambuf_iterator<char>());
-        ok = true;
-    } catch (...) {
-        ok = false;
-    }
-    return out;
 }
 
 Json::Value roleTable()
@@ -884,56 +866,11 @@ int getShortUrl(CloudServer& cloud, const Json::Value& body, Json::Value& data)
     return kOk;
 }
 
-int uploadLogFile(CloudServer& cloud, const Json::Value& body, Json::Value& data)
+// A package's content comes streamed into a file (files::StoreLog), never
+// in a parsed body: a body that holds it is no upload.
+int uploadLogFile(CloudServer&, const Json::Value&, Json::Value&)
 {
-    std::string name = jr::ScalarText(body, "name");
-    // Only a plain file name is kept from what the client sends.
-    const auto slash = name.find_last_of('/');
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return kInvalidArgument;
-    bool ok = false;
-    const std::string bytes = unbase64(jr::ScalarText(body, "content"), ok);
-    if (!ok)
-        return kInvalidArgument;
-    // One package is capped, and each caller's packages per day (the
-    // machine's own uploader without a session shares one allowance).
-    const int64_t customer = asId(body["customer_id"]);
-    const std::string quotaKey = "logs/" + (customer > 0 ? std::to_string(customer) : std::string("local")) + "/" +
-                                 std::to_string(CloudServer::nowMs() / (24LL * 3600 * 1000));
-    if (static_cast<long long>(bytes.size()) > files::kLogFileBytes)
-        return kLogQuota;
-    const files::Charged charged = files::Charge(cloud, quotaKey, static_cast<long long>(bytes.size()), files::kLogQuotaBytes);
-    if (charged != files::Charged::Ok)
-        return charged == files::Charged::StoreFailed ? 1000 : kLogQuota;
-    // Guests are free to make: all of one address share one allowance too.
-    if (customer > 0 && jr::Bool(accountOf(cloud, customer), "anonymous")) {
-        const std::string peer = CloudServer::requestPeer();
-        const std::string addressKey = "logs/guests/" + (peer.empty() ? std::string("local") : peer) + "/" +
-                                       std::to_string(CloudServer::nowMs() / (24LL * 3600 * 1000));
-        const files::Charged shared =
-            files::Charge(cloud, addressKey, static_cast<long long>(bytes.size()), kGuestLogsPerAddressBytes);
-        if (shared != files::Charged::Ok)
-            return shared == files::Charged::StoreFailed ? 1000 : kLogQuota;
-    }
-    // Each caller's packages in a folder of its own: a name another caller
-    // sent never reaches them.
-    const std::string caller = customer > 0 ? std::to_string(customer) : std::string("local");
-    const std::string folder = cloud.folder() + "/uploads/" + caller;
-    ::mkdir((cloud.folder() + "/uploads").c_str(), 0700);
-    ::mkdir(folder.c_str(), 0700);
-    const std::string path = folder + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close(); // a full disk shows at the flush
-    if (!out) {
-        std::remove(path.c_str());
-        return 1000;
-    }
-    data["url"] = cloud.baseUrl() + "/uploads/" + caller + "/" + name;
-    data["size"] = static_cast<Json::UInt64>(bytes.size());
-    return kOk;
+    return kInvalidArgument;
 }
 
 } // namespace

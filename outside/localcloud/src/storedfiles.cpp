@@ -3,10 +3,12 @@
 #include "cloudserver.h"
 #include "seatkeys.h"
 #include "routes.h"
+#include "uploadbody.h"
 
 #include "localcloud/jsonread.h"
 
 #include <cctype>
+#include <sys/stat.h>
 #include <mutex>
 
 namespace localcloud::files {
@@ -125,6 +127,53 @@ bool MayRead(CloudServer& cloud, const std::string& name, const std::string& exp
         }
     }
     return false;
+}
+
+int StoreLog(CloudServer& cloud, const Json::Value& body, Incoming& file, Json::Value& data)
+{
+    constexpr int kOk = 0;
+    constexpr int kStoreFailed = 1000;
+    constexpr int kLogQuota = 1003; // as a body over the cloud's limit
+    constexpr int kInvalidArgument = 100001;
+    std::string name = jr::ScalarText(body, "name");
+    // Only a plain file name is kept from what the client sends.
+    const auto slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name.size() > 255)
+        return kInvalidArgument;
+    // One package is capped, and each caller's packages per day (the
+    // machine's own uploader without a session shares one allowance).
+    const long long bytes = file.size();
+    const int64_t customer = jr::Id(body, "customer_id");
+    const std::string day = std::to_string(CloudServer::nowMs() / (24LL * 3600 * 1000));
+    const std::string caller = customer > 0 ? std::to_string(customer) : std::string("local");
+    if (bytes > kLogFileBytes)
+        return kLogQuota;
+    const Charged charged = Charge(cloud, "logs/" + caller + "/" + day, bytes, kLogQuotaBytes);
+    if (charged != Charged::Ok)
+        return charged == Charged::StoreFailed ? kStoreFailed : kLogQuota;
+    // Guests are free to make: all of one address share one allowance too.
+    if (customer > 0) {
+        auto account = cloud.store().get("account", std::to_string(customer));
+        if (account && jr::Bool(*account, "anonymous")) {
+            const std::string peer = CloudServer::requestPeer();
+            const Charged shared = Charge(cloud, "logs/guests/" + (peer.empty() ? std::string("local") : peer) + "/" + day,
+                                          bytes, kGuestLogsPerAddressBytes);
+            if (shared != Charged::Ok)
+                return shared == Charged::StoreFailed ? kStoreFailed : kLogQuota;
+        }
+    }
+    // Each caller's packages in a folder of its own: a name another caller
+    // sent never reaches them.
+    const std::string folder = cloud.folder() + "/uploads/" + caller;
+    ::mkdir((cloud.folder() + "/uploads").c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    if (!file.placeAt(folder + "/" + name))
+        return kStoreFailed;
+    data["url"] = cloud.baseUrl() + "/uploads/" + caller + "/" + name;
+    data["size"] = static_cast<Json::Int64>(bytes);
+    return kOk;
 }
 
 Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long long limit)
