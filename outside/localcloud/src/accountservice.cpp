@@ -3,6 +3,7 @@
 // password changes, deletion and upgrade information.
 
 #include "accountguards.h"
+#include "guests.h"
 #include "attemptlimit.h"
 #include "cloudserver.h"
 #include "smsdelivery.h"
@@ -257,6 +258,7 @@ Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::
         guest["seen"] = static_cast<Json::Int64>(CloudServer::nowMs());
         guest["anon"] = deviceKey;
         batch.put("guest", std::to_string(id), guest);
+        guests::RecordCreator(batch, id); // what it stores costs that address
     }
     // Found by its personal meeting number without a scan.
     batch.put("roomowner", jr::Text(a, "roomid"), Json::Value(static_cast<Json::Int64>(id)));
@@ -569,6 +571,7 @@ void purgeGuests(CloudServer& cloud, bool now)
             batch.remove("anon", jr::Text(guest, "anon"));
         batch.remove("account", id);
         batch.remove("guest", id);
+        guests::RemoveStored(cloud, customer); // its logs and objects, given back to its maker's total
         if (!cloud.store().commit(batch))
             return; // a full disk: the next purge tries again
     }

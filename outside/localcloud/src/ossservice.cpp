@@ -3,6 +3,7 @@
 #include "cloudserver.h"
 #include "storedfiles.h"
 #include "uploadbody.h"
+#include "guests.h"
 
 #include "localcloud/jsonread.h"
 
@@ -163,11 +164,18 @@ int PutPart(CloudServer& cloud, const Json::Value& body, files::Incoming& part, 
     const long long have = ::stat(partial.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     if (offset != have)
         return kCodeBadRequest; // parts arrive in order
-    // One object's size is capped, and every user's objects together.
+    // One object's size is capped, and every user's objects together; a
+    // guest's count against its maker's total too.
+    const std::string userKey = "objects/" + jsonread::Text(*grant, "user");
     if (have + bytes > files::kMaxObjectBytes ||
-        files::Charge(cloud, "objects/" + jsonread::Text(*grant, "user"), bytes, files::kUserQuotaBytes) !=
-            files::Charged::Ok)
+        files::Charge(cloud, userKey, bytes, files::kUserQuotaBytes) != files::Charged::Ok)
         return kCodeTooLarge;
+    const auto record = cloud.store().get("storedfile", file);
+    if (guests::ChargeStored(cloud, record ? jr::Id(*record, "customer_id") : 0, bytes, guests::Kind::Object, file) !=
+        files::Charged::Ok) {
+        files::Refund(cloud, userKey, bytes);
+        return kCodeTooLarge;
+    }
     // Appended whole or not at all: a failed write cuts the object back.
     if (!part.appendTo(partial))
         return kCodeStoreFailed;

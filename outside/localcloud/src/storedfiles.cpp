@@ -4,12 +4,15 @@
 #include "seatkeys.h"
 #include "routes.h"
 #include "uploadbody.h"
+#include "guests.h"
 
 #include "localcloud/jsonread.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sys/stat.h>
 #include <mutex>
+#include <vector>
 
 namespace localcloud::files {
 
@@ -150,18 +153,30 @@ int StoreLog(CloudServer& cloud, const Json::Value& body, Incoming& file, Json::
     const std::string caller = customer > 0 ? std::to_string(customer) : std::string("local");
     if (bytes > kLogFileBytes)
         return kLogQuota;
-    const Charged charged = Charge(cloud, "logs/" + caller + "/" + day, bytes, kLogQuotaBytes);
-    if (charged != Charged::Ok)
-        return charged == Charged::StoreFailed ? kStoreFailed : kLogQuota;
-    // Guests are free to make: all of one address share one allowance too.
+    // Each charge taken is given back when a later one refuses.
+    std::vector<std::string> taken;
+    auto refused = [&](Charged why) {
+        for (const auto& key : taken)
+            Refund(cloud, key, bytes);
+        return why == Charged::StoreFailed ? kStoreFailed : kLogQuota;
+    };
+    const std::string own = "logs/" + caller + "/" + day;
+    if (const Charged c = Charge(cloud, own, bytes, kLogQuotaBytes); c != Charged::Ok)
+        return refused(c);
+    taken.push_back(own);
+    // Guests are free to make: all of one address share one daily allowance,
+    // and all their maker's guests one total of what they keep.
     if (customer > 0) {
         auto account = cloud.store().get("account", std::to_string(customer));
         if (account && jr::Bool(*account, "anonymous")) {
             const std::string peer = CloudServer::requestPeer();
-            const Charged shared = Charge(cloud, "logs/guests/" + (peer.empty() ? std::string("local") : peer) + "/" + day,
-                                          bytes, kGuestLogsPerAddressBytes);
-            if (shared != Charged::Ok)
-                return shared == Charged::StoreFailed ? kStoreFailed : kLogQuota;
+            const std::string shared = "logs/guests/" + (peer.empty() ? std::string("local") : peer) + "/" + day;
+            if (const Charged c = Charge(cloud, shared, bytes, kGuestLogsPerAddressBytes); c != Charged::Ok)
+                return refused(c);
+            taken.push_back(shared);
+            if (const Charged c = guests::ChargeStored(cloud, customer, bytes, guests::Kind::Log, name);
+                c != Charged::Ok)
+                return refused(c);
         }
     }
     // Each caller's packages in a folder of its own: a name another caller
@@ -186,6 +201,24 @@ Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long
     Json::Value next;
     next["bytes"] = static_cast<Json::Int64>(used + bytes);
     return cloud.store().put("quota", key, next) ? Charged::Ok : Charged::StoreFailed;
+}
+
+} // namespace localcloud::files
+
+namespace localcloud::files {
+
+bool Refund(CloudServer& cloud, const std::string& key, long long bytes)
+{
+    std::lock_guard<std::mutex> lock(g_chargeMutex);
+    auto doc = cloud.store().get("quota", key);
+    if (!doc || bytes <= 0)
+        return true;
+    const long long left = std::max(0LL, jr::Int(*doc, "bytes") - bytes);
+    if (left == 0)
+        return cloud.store().remove("quota", key);
+    Json::Value next;
+    next["bytes"] = static_cast<Json::Int64>(left);
+    return cloud.store().put("quota", key, next);
 }
 
 } // namespace localcloud::files

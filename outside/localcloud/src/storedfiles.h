@@ -46,6 +46,9 @@ bool MayRead(CloudServer& cloud, const std::string& name, const std::string& exp
 // Adds `bytes` to the counter `key` when it stays within `limit`.
 enum class Charged { Ok, OverLimit, StoreFailed };
 Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long long limit);
+// Takes `bytes` back off the counter `key` (what was charged for and then
+// refused or removed); false when not stored.
+bool Refund(CloudServer& cloud, const std::string& key, long long bytes);
 
 class Incoming;
 // A log package received into `file` ("name" and the caller's id in
