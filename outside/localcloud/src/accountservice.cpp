@@ -4,6 +4,7 @@
 
 #include "accountguards.h"
 #include "guests.h"
+#include "lowpriority.h"
 #include "attemptlimit.h"
 #include "cloudserver.h"
 #include "smsdelivery.h"
@@ -116,8 +117,11 @@ bool scrypt(const std::string& password, const std::string& salt, int log2N, uin
     KeepLargeBuffersMapped();
     const uint64_t n = uint64_t(1) << log2N;
     const uint64_t maxMem = 128 * r * (n + p + 2) + (1u << 20);
-    return EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
-                          salt.size(), n, r, p, maxMem, key, kScryptKeyBytes) == 1;
+    // On the low-priority threads: a flood of sign-ins leaves the processors to joins.
+    return RunAtLowPriority([&] {
+        return EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
+                              salt.size(), n, r, p, maxMem, key, kScryptKeyBytes) == 1;
+    });
 }
 
 // "scrypt$<log2 N>$<r>$<p>$<salt>$<key>", every part but the numbers in hex.
