@@ -78,7 +78,48 @@ long long DeadlineRule::dueMs(long long bodyBytes) const
     return std::min(kLongest, header + body);
 }
 
-ConnectionGate::ConnectionGate(int maxConnections, DeadlineRule rule) : m_max(maxConnections), m_rule(rule) {}
+ConnectionGate::ConnectionGate(int maxConnections, DeadlineRule rule, Clock clock)
+    : m_max(maxConnections), m_rule(rule),
+      m_clock(clock ? std::move(clock) : Clock([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }))
+{
+}
+
+bool ConnectionGate::takeArrival(Bucket& bucket, long long nowMs)
+{
+    if (bucket.atMs != 0 && nowMs > bucket.atMs)
+        bucket.tokens = std::min<double>(kArrivalBurst, bucket.tokens + (nowMs - bucket.atMs) * kArrivalsPerSecond / 1000.0);
+    bucket.atMs = std::max(bucket.atMs, nowMs);
+    if (bucket.tokens < 1)
+        return false;
+    bucket.tokens -= 1;
+    return true;
+}
+
+bool ConnectionGate::arrives(const std::string& peer, bool loopbackPeer)
+{
+    if (loopbackPeer)
+        return true;
+    const std::string key = PeerKey(peer);
+    const long long now = m_clock();
+    std::lock_guard<std::mutex> lock(m_arrivalMutex);
+    auto it = m_arrivals.find(key);
+    if (it == m_arrivals.end() && m_arrivals.size() >= kArrivalPeers && now - m_arrivalsPrunedMs >= 1000) {
+        // At most once a second: the peers whose bucket is full again go.
+        m_arrivalsPrunedMs = now;
+        const long long refillMs = 1000LL * kArrivalBurst / kArrivalsPerSecond;
+        for (auto p = m_arrivals.begin(); p != m_arrivals.end();)
+            p = now - p->second.atMs >= refillMs ? m_arrivals.erase(p) : std::next(p);
+    }
+    if (it == m_arrivals.end() && m_arrivals.size() >= kArrivalPeers)
+        return takeArrival(m_sharedArrivals[std::hash<std::string>()(key) % m_sharedArrivals.size()], now);
+    if (it == m_arrivals.end())
+        it = m_arrivals.emplace(key, Bucket()).first;
+    return takeArrival(it->second, now);
+}
 
 ConnectionGate::~ConnectionGate()
 {
@@ -401,6 +442,14 @@ public:
             loopbackPeer = address.host().isLoopback();
         } catch (...) {
             return; // gone before it was served
+        }
+        if (!m_gate.arrives(peer, loopbackPeer)) {
+            // Closed at once, before its handshake: a reset, no answer.
+            try {
+                socket().setLinger(true, 0);
+            } catch (...) {
+            }
+            return;
         }
         std::string why;
         if (!m_gate.enter(peer, loopbackPeer, &why)) {
