@@ -138,10 +138,13 @@ void ConnectionGate::armHeader(int fd)
     if (m_headerStop)
         return;
     const auto now = std::chrono::steady_clock::now();
-    m_headerDue[fd] = Due{now, now + std::chrono::milliseconds(m_rule.dueMs(0)), 0};
+    const auto due = now + std::chrono::milliseconds(m_rule.dueMs(0));
+    m_headerDue[fd] = Due{now, due, 0};
     if (!m_headerWatch.joinable())
         m_headerWatch = std::thread([this] { watchHeaders(); });
-    m_headerCond.notify_all();
+    // The watcher looks again only for a deadline before the one it waits for.
+    if (due < m_nextWake)
+        m_headerCond.notify_all();
 }
 
 void ConnectionGate::expectBody(int fd, long long bodyBytes)
@@ -152,7 +155,8 @@ void ConnectionGate::expectBody(int fd, long long bodyBytes)
         return; // already cut, or not watched
     // From when the request began: a slow header leaves less for its body.
     it->second.due = it->second.start + std::chrono::milliseconds(m_rule.dueMs(bodyBytes));
-    m_headerCond.notify_all();
+    if (it->second.due < m_nextWake)
+        m_headerCond.notify_all();
 }
 
 unsigned long long ConnectionGate::armFor(int fd, long long ms)
@@ -162,10 +166,12 @@ unsigned long long ConnectionGate::armFor(int fd, long long ms)
         return 0;
     const auto now = std::chrono::steady_clock::now();
     const unsigned long long serial = m_nextSerial++;
-    m_headerDue[fd] = Due{now, now + std::chrono::milliseconds(std::max<long long>(ms, 0)), serial};
+    const auto due = now + std::chrono::milliseconds(std::max<long long>(ms, 0));
+    m_headerDue[fd] = Due{now, due, serial};
     if (!m_headerWatch.joinable())
         m_headerWatch = std::thread([this] { watchHeaders(); });
-    m_headerCond.notify_all();
+    if (due < m_nextWake)
+        m_headerCond.notify_all();
     return serial;
 }
 
@@ -188,13 +194,15 @@ void ConnectionGate::watchHeaders()
     std::unique_lock<std::mutex> lock(m_headerMutex);
     while (!m_headerStop) {
         if (m_headerDue.empty()) {
+            m_nextWake = std::chrono::steady_clock::time_point::max();
             m_headerCond.wait(lock);
             continue;
         }
         auto first = m_headerDue.begin()->second.due;
         for (const auto& [fd, due] : m_headerDue)
             first = std::min(first, due.due);
-        // Woken by any change too: a deadline armed since may be due sooner.
+        // Woken too by a deadline armed since that is due sooner.
+        m_nextWake = first;
         m_headerCond.wait_until(lock, first);
         if (m_headerStop)
             break;

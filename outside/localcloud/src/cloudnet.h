@@ -132,6 +132,7 @@ private:
     std::mutex m_headerMutex;
     std::condition_variable m_headerCond;
     std::map<int, Due> m_headerDue;
+    std::chrono::steady_clock::time_point m_nextWake = std::chrono::steady_clock::time_point::max();
     bool m_headerStop = false;
     std::thread m_headerWatch;
 };
