@@ -4,7 +4,7 @@
 
 #include "accountguards.h"
 #include "guests.h"
-#include "lowpriority.h"
+#include "hashworkers.h"
 #include "attemptlimit.h"
 #include "cloudserver.h"
 #include "smsdelivery.h"
@@ -117,8 +117,9 @@ bool scrypt(const std::string& password, const std::string& salt, int log2N, uin
     KeepLargeBuffersMapped();
     const uint64_t n = uint64_t(1) << log2N;
     const uint64_t maxMem = 128 * r * (n + p + 2) + (1u << 20);
-    // On the low-priority threads: a flood of sign-ins leaves the processors to joins.
-    return RunAtLowPriority([&] {
+    // On the hash threads: a flood of sign-ins queues there and leaves the
+    // other processors to joins.
+    return RunOnHashWorkers([&] {
         return EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
                               salt.size(), n, r, p, maxMem, key, kScryptKeyBytes) == 1;
     });

@@ -1,8 +1,4 @@
-#include "lowpriority.h"
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "hashworkers.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -15,11 +11,9 @@ namespace localcloud {
 
 namespace {
 
-constexpr int kNiceness = 10; // a tenth of a normal thread's share of a busy processor
-
-class LowPriorityWorkers {
+class HashWorkers {
 public:
-    explicit LowPriorityWorkers(int threads)
+    explicit HashWorkers(int threads)
     {
         for (int i = 0; i < threads; ++i)
             std::thread([this] { run(); }).detach();
@@ -44,8 +38,6 @@ public:
 private:
     void run()
     {
-        // Per thread on Linux: this one alone gives way.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kNiceness);
         for (;;) {
             std::packaged_task<bool()> task;
             {
@@ -65,13 +57,15 @@ private:
 
 } // namespace
 
-bool RunAtLowPriority(const std::function<bool()>& work)
+int HashWorkerCount()
 {
-    // A quarter of the processors at most, whatever the callers let wait:
-    // a flood of hashes queues here instead of taking half the machine. The
-    // threads live as long as the process (never joined at its exit).
-    static LowPriorityWorkers* const workers =
-        new LowPriorityWorkers(static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency() / 4, 2, 4)));
+    return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency() / 4, 2, 4));
+}
+
+bool RunOnHashWorkers(const std::function<bool()>& work)
+{
+    // The threads live as long as the process (never joined at its exit).
+    static HashWorkers* const workers = new HashWorkers(HashWorkerCount());
     return workers->run(work);
 }
 
