@@ -46,6 +46,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 #include "localcloud/jsonread.h"
@@ -274,6 +276,10 @@ public:
 private:
     void run(char host, int n)
     {
+        // The attackers would be other hosts: on this one their own work
+        // (the clients' side of every handshake) gives way to the cloud's
+        // and the attendees', so what is measured is the cloud under attack.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
         km::test::InNamespace in(m_lab.ns(host));
         if (!in.ok())
             return;

@@ -3,6 +3,8 @@
 // password changes, deletion and upgrade information.
 
 #include "accountguards.h"
+#include "guests.h"
+#include "hashworkers.h"
 #include "attemptlimit.h"
 #include "cloudserver.h"
 #include "smsdelivery.h"
@@ -115,8 +117,12 @@ bool scrypt(const std::string& password, const std::string& salt, int log2N, uin
     KeepLargeBuffersMapped();
     const uint64_t n = uint64_t(1) << log2N;
     const uint64_t maxMem = 128 * r * (n + p + 2) + (1u << 20);
-    return EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
-                          salt.size(), n, r, p, maxMem, key, kScryptKeyBytes) == 1;
+    // On the hash threads: a flood of sign-ins queues there and leaves the
+    // other processors to joins.
+    return RunOnHashWorkers([&] {
+        return EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
+                              salt.size(), n, r, p, maxMem, key, kScryptKeyBytes) == 1;
+    });
 }
 
 // "scrypt$<log2 N>$<r>$<p>$<salt>$<key>", every part but the numbers in hex.
@@ -257,6 +263,7 @@ Json::Value newAccount(CloudServer& cloud, const std::string& phone, const std::
         guest["seen"] = static_cast<Json::Int64>(CloudServer::nowMs());
         guest["anon"] = deviceKey;
         batch.put("guest", std::to_string(id), guest);
+        guests::RecordCreator(batch, id); // what it stores costs that address
     }
     // Found by its personal meeting number without a scan.
     batch.put("roomowner", jr::Text(a, "roomid"), Json::Value(static_cast<Json::Int64>(id)));
@@ -575,6 +582,7 @@ void purgeGuests(CloudServer& cloud, bool now)
             batch.remove("anon", jr::Text(guest, "anon"));
         batch.remove("account", id);
         batch.remove("guest", id);
+        guests::RemoveStored(cloud, customer); // its logs and objects, given back to its maker's total
         if (!cloud.store().commit(batch))
             return; // a full disk: the next purge tries again
     }

@@ -78,7 +78,48 @@ long long DeadlineRule::dueMs(long long bodyBytes) const
     return std::min(kLongest, header + body);
 }
 
-ConnectionGate::ConnectionGate(int maxConnections, DeadlineRule rule) : m_max(maxConnections), m_rule(rule) {}
+ConnectionGate::ConnectionGate(int maxConnections, DeadlineRule rule, Clock clock)
+    : m_max(maxConnections), m_rule(rule),
+      m_clock(clock ? std::move(clock) : Clock([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }))
+{
+}
+
+bool ConnectionGate::takeArrival(Bucket& bucket, long long nowMs)
+{
+    if (bucket.atMs != 0 && nowMs > bucket.atMs)
+        bucket.tokens = std::min<double>(kArrivalBurst, bucket.tokens + (nowMs - bucket.atMs) * kArrivalsPerSecond / 1000.0);
+    bucket.atMs = std::max(bucket.atMs, nowMs);
+    if (bucket.tokens < 1)
+        return false;
+    bucket.tokens -= 1;
+    return true;
+}
+
+bool ConnectionGate::arrives(const std::string& peer, bool loopbackPeer)
+{
+    if (loopbackPeer)
+        return true;
+    const std::string key = PeerKey(peer);
+    const long long now = m_clock();
+    std::lock_guard<std::mutex> lock(m_arrivalMutex);
+    auto it = m_arrivals.find(key);
+    if (it == m_arrivals.end() && m_arrivals.size() >= kArrivalPeers && now - m_arrivalsPrunedMs >= 1000) {
+        // At most once a second: the peers whose bucket is full again go.
+        m_arrivalsPrunedMs = now;
+        const long long refillMs = 1000LL * kArrivalBurst / kArrivalsPerSecond;
+        for (auto p = m_arrivals.begin(); p != m_arrivals.end();)
+            p = now - p->second.atMs >= refillMs ? m_arrivals.erase(p) : std::next(p);
+    }
+    if (it == m_arrivals.end() && m_arrivals.size() >= kArrivalPeers)
+        return takeArrival(m_sharedArrivals[std::hash<std::string>()(key) % m_sharedArrivals.size()], now);
+    if (it == m_arrivals.end())
+        it = m_arrivals.emplace(key, Bucket()).first;
+    return takeArrival(it->second, now);
+}
 
 ConnectionGate::~ConnectionGate()
 {
@@ -97,10 +138,13 @@ void ConnectionGate::armHeader(int fd)
     if (m_headerStop)
         return;
     const auto now = std::chrono::steady_clock::now();
-    m_headerDue[fd] = Due{now, now + std::chrono::milliseconds(m_rule.dueMs(0)), 0};
+    const auto due = now + std::chrono::milliseconds(m_rule.dueMs(0));
+    m_headerDue[fd] = Due{now, due, 0};
     if (!m_headerWatch.joinable())
         m_headerWatch = std::thread([this] { watchHeaders(); });
-    m_headerCond.notify_all();
+    // The watcher looks again only for a deadline before the one it waits for.
+    if (due < m_nextWake)
+        m_headerCond.notify_all();
 }
 
 void ConnectionGate::expectBody(int fd, long long bodyBytes)
@@ -111,7 +155,8 @@ void ConnectionGate::expectBody(int fd, long long bodyBytes)
         return; // already cut, or not watched
     // From when the request began: a slow header leaves less for its body.
     it->second.due = it->second.start + std::chrono::milliseconds(m_rule.dueMs(bodyBytes));
-    m_headerCond.notify_all();
+    if (it->second.due < m_nextWake)
+        m_headerCond.notify_all();
 }
 
 unsigned long long ConnectionGate::armFor(int fd, long long ms)
@@ -121,10 +166,12 @@ unsigned long long ConnectionGate::armFor(int fd, long long ms)
         return 0;
     const auto now = std::chrono::steady_clock::now();
     const unsigned long long serial = m_nextSerial++;
-    m_headerDue[fd] = Due{now, now + std::chrono::milliseconds(std::max<long long>(ms, 0)), serial};
+    const auto due = now + std::chrono::milliseconds(std::max<long long>(ms, 0));
+    m_headerDue[fd] = Due{now, due, serial};
     if (!m_headerWatch.joinable())
         m_headerWatch = std::thread([this] { watchHeaders(); });
-    m_headerCond.notify_all();
+    if (due < m_nextWake)
+        m_headerCond.notify_all();
     return serial;
 }
 
@@ -147,13 +194,15 @@ void ConnectionGate::watchHeaders()
     std::unique_lock<std::mutex> lock(m_headerMutex);
     while (!m_headerStop) {
         if (m_headerDue.empty()) {
+            m_nextWake = std::chrono::steady_clock::time_point::max();
             m_headerCond.wait(lock);
             continue;
         }
         auto first = m_headerDue.begin()->second.due;
         for (const auto& [fd, due] : m_headerDue)
             first = std::min(first, due.due);
-        // Woken by any change too: a deadline armed since may be due sooner.
+        // Woken too by a deadline armed since that is due sooner.
+        m_nextWake = first;
         m_headerCond.wait_until(lock, first);
         if (m_headerStop)
             break;
@@ -401,6 +450,14 @@ public:
             loopbackPeer = address.host().isLoopback();
         } catch (...) {
             return; // gone before it was served
+        }
+        if (!m_gate.arrives(peer, loopbackPeer)) {
+            // Closed at once, before its handshake: a reset, no answer.
+            try {
+                socket().setLinger(true, 0);
+            } catch (...) {
+            }
+            return;
         }
         std::string why;
         if (!m_gate.enter(peer, loopbackPeer, &why)) {

@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
+#include <unordered_map>
+#include <vector>
 #include <thread>
 #include <memory>
 #include <mutex>
@@ -57,8 +60,19 @@ public:
     // A request's whole header (a WebSocket handshake too) within this,
     // counted from when the connection waits for it.
     static constexpr int kHeaderSeconds = 10;
+    // New connections of a peer off this machine (an address, or an IPv6
+    // /64): kArrivalBurst at once, kArrivalsPerSecond after that (a bucket
+    // refilled at that rate). A TLS handshake costs the cloud more than
+    // refusing its connection unread.
+    static constexpr int kArrivalBurst = 300;
+    static constexpr int kArrivalsPerSecond = 60;
+    // Peers counted one by one at most; past it, those whose bucket is full
+    // again go, and a newcomer beyond shares one of a fixed set of buckets.
+    static constexpr size_t kArrivalPeers = 65536;
+    static constexpr size_t kSharedArrivalBuckets = 4096;
+    using Clock = std::function<long long()>; // milliseconds, never going back
 
-    explicit ConnectionGate(int maxConnections = kMaxConnections, DeadlineRule rule = {});
+    explicit ConnectionGate(int maxConnections = kMaxConnections, DeadlineRule rule = {}, Clock clock = {});
     ~ConnectionGate();
     ConnectionGate(const ConnectionGate&) = delete;
     ConnectionGate& operator=(const ConnectionGate&) = delete;
@@ -69,6 +83,9 @@ public:
 
     // false: the connection is refused (`why` says which limit).
     bool enter(const std::string& peer, bool loopbackPeer, std::string* why);
+    // Whether a new connection of `peer` comes within its pace (loopback
+    // peers always do); false: it is closed before anything is read.
+    bool arrives(const std::string& peer, bool loopbackPeer);
     void leave(const std::string& peer);
     int total() const;
     // The connections held open by one peer address now.
@@ -92,6 +109,16 @@ private:
 
     const int m_max;
     const DeadlineRule m_rule;
+    const Clock m_clock;
+    struct Bucket {
+        double tokens = kArrivalBurst;
+        long long atMs = 0;
+    };
+    bool takeArrival(Bucket& bucket, long long nowMs);
+    std::mutex m_arrivalMutex;
+    std::unordered_map<std::string, Bucket> m_arrivals;
+    std::vector<Bucket> m_sharedArrivals = std::vector<Bucket>(kSharedArrivalBuckets);
+    long long m_arrivalsPrunedMs = 0;
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_perPeer; // addresses and "/64" networks
     int m_total = 0;
@@ -105,6 +132,7 @@ private:
     std::mutex m_headerMutex;
     std::condition_variable m_headerCond;
     std::map<int, Due> m_headerDue;
+    std::chrono::steady_clock::time_point m_nextWake = std::chrono::steady_clock::time_point::max();
     bool m_headerStop = false;
     std::thread m_headerWatch;
 };

@@ -22,6 +22,8 @@
 #include "routes.h"
 #include "shortlinks.h"
 #include "storedfiles.h"
+#include "ossservice.h"
+#include "uploadbody.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -75,6 +77,7 @@ constexpr size_t kBodyCostFactor = 3;              // a body costs its text, and
 constexpr size_t kElementCost = 128;               // a parsed value, with its node in its container
 constexpr auto kBodyBudgetWait = std::chrono::seconds(2); // how long a body waits for its share
 constexpr size_t kTrimAfterBytes = 1u << 20;       // a request this large gives its memory back to the system
+constexpr size_t kUploadBufferCost = 256u << 10;   // an upload's read and decode buffers
 
 class Handler final : public Poco::Net::HTTPRequestHandler {
 public:
@@ -117,6 +120,15 @@ BodyBudget& StrangerBodies()
 {
     // A 64 KiB body costs 192 KiB: a quarter is kept for peers with one at most.
     static BodyBudget budget({kStrangerBudgetBytes, 4u << 20, 16u << 20, 256u << 10}, kBodyBudgetWait);
+    return budget;
+}
+
+// Bytes of uploads being received into the store at once: a peer's
+// unfinished uploads cannot fill the disk for everyone (the machine's log
+// uploader sends up to 48 MiB).
+BodyBudget& IncomingBytes()
+{
+    static BodyBudget budget({1u << 30, 128u << 20, 64u << 20, 1u << 20}, kBodyBudgetWait);
     return budget;
 }
 
@@ -330,6 +342,7 @@ bool CloudServer::start(std::string* error)
         return fail("cannot open " + lockPath);
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
         return fail("another local cloud serves " + m_folder);
+    files::ClearIncoming(m_folder); // uploads an earlier run was cut in
     if (!m_store.open(m_folder + "/localcloud.db", error))
         return fail(error ? *error : "cannot open the database");
     JanusProcess::SetMediaPorts(m_folder, m_options.mediaPortLow, m_options.mediaPortHigh);
@@ -908,7 +921,84 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
         // to the strangers' one, which they cannot take from the known.
         BodyShare share(knownCaller ? KnownBodies() : StrangerBodies(), peer); // outlives the body it holds
         std::string text;
-        if (request.getMethod() == "POST") {
+        Json::Value body(Json::objectValue);
+        // An upload's long text goes to a file of the store as it arrives,
+        // its few fields alone are parsed; the file is placed when whole.
+        std::unique_ptr<files::Incoming> upload;
+        BodyShare stored(IncomingBytes(), peer);
+        if (request.getMethod() == "POST" && !route->upload.empty()) {
+            const auto announced = request.getContentLength64();
+            files::UploadRead read = files::UploadRead::TooLarge;
+            if (announced == Poco::Net::HTTPMessage::UNKNOWN_CONTENT_LENGTH ||
+                static_cast<unsigned long long>(announced) <= limit) {
+                RequestBodyExpected(announced == Poco::Net::HTTPMessage::UNKNOWN_CONTENT_LENGTH
+                                        ? static_cast<long long>(limit)
+                                        : static_cast<long long>(announced));
+                upload = std::make_unique<files::Incoming>(m_folder);
+                files::UploadLimits limits;
+                limits.body = limit;
+                limits.elements = route->maxElements;
+                read = files::ReadUpload(request.stream(), announced, route->upload, limits, *upload, body,
+                                         [&](size_t fields, size_t bytes) {
+                                             return share.hold(kUploadBufferCost + fields * kBodyCostFactor) &&
+                                                    stored.hold(bytes);
+                                         });
+            }
+            if (read == files::UploadRead::Short) {
+                response.setKeepAlive(false);
+                return;
+            }
+            if (read != files::UploadRead::Whole) {
+                upload.reset(); // nothing of it stays
+                share.release();
+                stored.release();
+                Json::Value reply;
+                int status = 413;
+                switch (read) {
+                case files::UploadRead::Busy:
+                    status = 503;
+                    reply["code"] = 1001;
+                    reply["message"] = "too many request bodies at once";
+                    break;
+                case files::UploadRead::StoreFailed:
+                    // In the service's own form of a change it could not store.
+                    status = 200;
+                    if (route->refusal == Refusal::Board) {
+                        reply["code"] = 50000;
+                        reply["message"] = "not stored";
+                    } else {
+                        reply["code"] = 1000;
+                        reply["data"] = Json::Value(Json::objectValue);
+                    }
+                    break;
+                case files::UploadRead::BadContent:
+                    // As the service answers a bad argument.
+                    status = 200;
+                    if (route->refusal == Refusal::Board) {
+                        reply["code"] = 40000;
+                        reply["message"] = "refused";
+                    } else {
+                        reply["code"] = 100001;
+                        reply["data"] = Json::Value(Json::objectValue);
+                    }
+                    break;
+                case files::UploadRead::NotJson:
+                    status = 400;
+                    reply["code"] = 1003;
+                    reply["message"] = "the request is not JSON";
+                    break;
+                default:
+                    reply["code"] = 1003;
+                    reply["message"] = "the request body is larger than " + std::to_string(limit) + " bytes";
+                    break;
+                }
+                RequestBodyRead();
+                response.setKeepAlive(false);
+                writeReply(response, status, reply);
+                DrainAndShutdown(static_cast<Poco::Net::HTTPServerRequestImpl&>(request).socket().impl()->sockfd());
+                return;
+            }
+        } else if (request.getMethod() == "POST") {
             // Refused by its announced length before any of it is read, or
             // as soon as a chunked one grows past the limit; the connection
             // then closes, as the rest of the body is never read. The limit
@@ -951,7 +1041,6 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             }
         }
         RequestBodyRead();
-        Json::Value body(Json::objectValue);
         if (!text.empty()) {
             // The parse is paid for before it runs: its values at their cost.
             const size_t values = jr::CountValues(text.data(), text.data() + text.size(), route->maxElements);
@@ -1078,10 +1167,16 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             }
             Json::Value reply(Json::objectValue);
             int status = 200;
-            if (scripted)
+            if (scripted) {
                 reply["code"] = injection->code;
-            else
+            } else if (upload) {
+                const int code = oss::PutPart(*this, body, *upload, reply);
+                reply["code"] = code;
+                if (code != 0)
+                    reply["message"] = code == 40100 ? "token invalid" : code == 50000 ? "not stored" : "refused";
+            } else {
                 status = board::Handle(*this, path, caller, text, body, {{"sign", request.get("Sign", "")}}, reply);
+            }
             if (injection)
                 injection->mergeInto(reply);
             writeReply(response, status, reply);
@@ -1102,6 +1197,8 @@ void CloudServer::serve(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPSe
             int code = 0;
             if (scripted)
                 code = injection->code;
+            else if (upload)
+                code = files::StoreLog(*this, caller, body, *upload, data);
             else
                 code = meeting::Handle(*this, op, caller, body, data);
             if (injection)

@@ -11,7 +11,6 @@
 #include "storedfiles.h"
 
 #include <Poco/Logger.h>
-#include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
 
 #include <algorithm>
@@ -41,14 +40,11 @@ constexpr int kOnlyInternalMembers = 100045;
 constexpr int kNotFound = 10004;
 constexpr int kAppointmentMissing = 10207;
 constexpr int kNoRight = 100051;          // a removed attendee's entry into the same run
-constexpr int kLogQuota = 1003;           // as a body over the cloud's limit
 constexpr int kUserDisabled = 100035;     // a guest may not host here (the operator's choice)
 // Short links a signed-in user makes: a size, a life and a total.
 constexpr size_t kLongUrlBytes = 2048;
 constexpr long long kShortUrlLifeMs = 30LL * 24 * 3600 * 1000;
 constexpr int64_t kShortUrlTotal = 100000;
-// Every guest of one address shares one daily allowance of logs.
-constexpr long long kGuestLogsPerAddressBytes = 64LL << 20;
 constexpr int kHistoryPage = 20; // entries per page
 // Cursors from here on are start times in ms (1973 on), below it indexes.
 constexpr int64_t kStartTimeCursor = 100000000000LL;
@@ -71,20 +67,6 @@ std::string base64(const std::string& bytes)
     enc << bytes;
     enc.close();
     return out.str();
-}
-
-std::string unbase64(const std::string& text, bool& ok)
-{
-    std::istringstream in(text);
-    Poco::Base64Decoder dec(in);
-    std::string out;
-    try {
-        out.assign(std::istreambuf_iterator<char>(dec), std::istreambuf_iterator<char>());
-        ok = true;
-    } catch (...) {
-        ok = false;
-    }
-    return out;
 }
 
 Json::Value roleTable()
@@ -184,12 +166,18 @@ bool storeMeeting(CloudServer& cloud, const Json::Value& m)
 }
 
 // Hands the caller keys of its own for the meeting's seats, kept in the
-// meeting's document; false when the store refused it. Under meetingLock().
-bool issueSeats(CloudServer& cloud, Json::Value& m, int64_t customer, const Json::Value& body, SeatKeys& keys)
+// meeting's document: staged under the meeting's lock (`held`, taken with
+// holdForChange), written once it is let go, so that the joins behind it
+// do not wait for the store. False when the store refused it.
+bool issueSeats(CloudServer& cloud, MeetingLocks::Held& held, Json::Value& m, int64_t customer,
+                const Json::Value& body, SeatKeys& keys)
 {
     namespace jr = localcloud::jsonread;
     keys = seats::Issue(m, customer, jr::Text(body, "device_id"), jr::Int32(body, "device_type"));
-    return storeMeeting(cloud, m);
+    const MeetingLocks::Staged staged = cloud.meetingLock().stage(
+        jr::Text(m, "meeting_id"), m, [&cloud](const Json::Value& doc) { return storeMeeting(cloud, doc); });
+    held.release();
+    return cloud.meetingLock().written(staged);
 }
 
 // The customer whose personal meeting number this is, 0 for none: one
@@ -327,8 +315,8 @@ int getMeetingInfo(CloudServer& cloud, const Caller& caller, const Json::Value& 
     if (joinType == 1)
         all.lock();
     else
-        one = cloud.meetingLock().hold(meetingId);
-    auto doc = cloud.store().get("meeting", meetingId);
+        one = cloud.meetingLock().holdForChange(meetingId);
+    auto doc = cloud.meetingLock().newest(meetingId, [&] { return cloud.store().get("meeting", meetingId); });
     const Json::Value account = accountOf(cloud, customer);
     if (joinType == 1) {
         // A running meeting is started again only by its host; anyone else
@@ -421,7 +409,7 @@ int getMeetingInfo(CloudServer& cloud, const Caller& caller, const Json::Value& 
     if (const int refused = entryChecks(cloud, m, account, body, address, data); refused != kOk)
         return refused;
     SeatKeys keys;
-    if (!issueSeats(cloud, m, customer, body, keys))
+    if (!issueSeats(cloud, one, m, customer, body, keys))
         return kStoreFailed;
     data = meetingAnswer(cloud, m, keys);
     return kOk;
@@ -448,8 +436,9 @@ int getSharedMeetingInfo(CloudServer& cloud, const Caller& caller, const Json::V
     auto share = cloud.store().get("sharecode", code);
     if (!share)
         return kShareCodeInvalid;
-    MeetingLocks::Held held = cloud.meetingLock().hold(jr::ScalarText((*share), "meeting_id"));
-    auto doc = cloud.store().get("meeting", jr::ScalarText((*share), "meeting_id"));
+    const std::string number = jr::ScalarText((*share), "meeting_id");
+    MeetingLocks::Held held = cloud.meetingLock().holdForChange(number);
+    auto doc = cloud.meetingLock().newest(number, [&] { return cloud.store().get("meeting", number); });
     if (!doc || !jr::Bool((*doc), "running") ||
         jr::ScalarText((*doc), "global_meeting_id") != jr::ScalarText((*share), "global_meeting_id"))
         return kShareCodeInvalid;
@@ -459,7 +448,7 @@ int getSharedMeetingInfo(CloudServer& cloud, const Caller& caller, const Json::V
     if (const int refused = entryChecks(cloud, *doc, accountOf(cloud, customer), body, address, data); refused != kOk)
         return refused;
     SeatKeys keys;
-    if (!issueSeats(cloud, *doc, customer, body, keys))
+    if (!issueSeats(cloud, held, *doc, customer, body, keys))
         return kStoreFailed;
     data = meetingAnswer(cloud, *doc, keys);
     // A screen shown by code needs no board.
@@ -875,56 +864,11 @@ int getShortUrl(CloudServer& cloud, const Caller& caller, const Json::Value& bod
     return kOk;
 }
 
-int uploadLogFile(CloudServer& cloud, const Caller& caller, const Json::Value& body, Json::Value& data)
+// A package's content comes streamed into a file (files::StoreLog), never
+// in a parsed body: a body that holds it is no upload.
+int uploadLogFile(CloudServer&, const Caller&, const Json::Value&, Json::Value&)
 {
-    std::string name = jr::ScalarText(body, "name");
-    // Only a plain file name is kept from what the client sends.
-    const auto slash = name.find_last_of('/');
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return kInvalidArgument;
-    bool ok = false;
-    const std::string bytes = unbase64(jr::ScalarText(body, "content"), ok);
-    if (!ok)
-        return kInvalidArgument;
-    // One package is capped, and each caller's packages per day (the
-    // machine's own uploader without a session shares one allowance).
-    const int64_t customer = caller.customerId;
-    const std::string quotaKey = "logs/" + (customer > 0 ? std::to_string(customer) : std::string("local")) + "/" +
-                                 std::to_string(CloudServer::nowMs() / (24LL * 3600 * 1000));
-    if (static_cast<long long>(bytes.size()) > files::kLogFileBytes)
-        return kLogQuota;
-    const files::Charged charged = files::Charge(cloud, quotaKey, static_cast<long long>(bytes.size()), files::kLogQuotaBytes);
-    if (charged != files::Charged::Ok)
-        return charged == files::Charged::StoreFailed ? 1000 : kLogQuota;
-    // Guests are free to make: all of one address share one allowance too.
-    if (customer > 0 && jr::Bool(accountOf(cloud, customer), "anonymous")) {
-        const std::string peer = CloudServer::requestPeer();
-        const std::string addressKey = "logs/guests/" + (peer.empty() ? std::string("local") : peer) + "/" +
-                                       std::to_string(CloudServer::nowMs() / (24LL * 3600 * 1000));
-        const files::Charged shared =
-            files::Charge(cloud, addressKey, static_cast<long long>(bytes.size()), kGuestLogsPerAddressBytes);
-        if (shared != files::Charged::Ok)
-            return shared == files::Charged::StoreFailed ? 1000 : kLogQuota;
-    }
-    // Each caller's packages in a folder of its own: a name another caller
-    // sent never reaches them.
-    const std::string owner = customer > 0 ? std::to_string(customer) : std::string("local");
-    const std::string folder = cloud.folder() + "/uploads/" + owner;
-    ::mkdir((cloud.folder() + "/uploads").c_str(), 0700);
-    ::mkdir(folder.c_str(), 0700);
-    const std::string path = folder + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close(); // a full disk shows at the flush
-    if (!out) {
-        std::remove(path.c_str());
-        return 1000;
-    }
-    data["url"] = cloud.baseUrl() + "/uploads/" + owner + "/" + name;
-    data["size"] = static_cast<Json::UInt64>(bytes.size());
-    return kOk;
+    return kInvalidArgument;
 }
 
 } // namespace

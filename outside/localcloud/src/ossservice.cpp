@@ -2,10 +2,10 @@
 
 #include "cloudserver.h"
 #include "storedfiles.h"
+#include "uploadbody.h"
+#include "guests.h"
 
 #include "localcloud/jsonread.h"
-
-#include <Poco/Base64Decoder.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +22,7 @@ namespace {
 constexpr int kCodeBadToken = 40100;
 constexpr int kCodeBadRequest = 40000;
 constexpr int kCodeTooLarge = 41300;
+constexpr int kCodeStoreFailed = 50000; // as the board service answers a full disk
 constexpr char kBucket[] = "km-local";
 
 // A plain file name: letters, digits, '.', '-', '_'; anything else becomes '_'.
@@ -144,22 +145,18 @@ int RamUpload(CloudServer& cloud, const Json::Value& session, const Json::Value&
     return 0;
 }
 
-int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
+int PutPart(CloudServer&, const Json::Value&, Json::Value&)
+{
+    return kCodeBadRequest; // a part's data comes streamed (the other PutPart)
+}
+
+int PutPart(CloudServer& cloud, const Json::Value& body, files::Incoming& part, Json::Value& reply)
 {
     auto grant = cloud.store().get("osstoken", jr::ScalarText(body, "token"));
     if (!grant || jr::ScalarText((*grant), "object") != jr::ScalarText(body, "object") ||
         jr::ScalarText(body, "bucket") != jr::ScalarText((*grant), "bucket"))
         return kCodeBadToken;
-    std::string bytes;
-    {
-        std::istringstream encoded(jr::ScalarText(body, "data"));
-        Poco::Base64Decoder decoder(encoded);
-        try {
-            bytes.assign(std::istreambuf_iterator<char>(decoder), std::istreambuf_iterator<char>());
-        } catch (...) {
-            return kCodeBadRequest;
-        }
-    }
+    const long long bytes = part.size();
     const std::string file = jr::ScalarText((*grant), "file");
     const std::string partial = PartsFolder(cloud) + "/" + file;
     const long long offset = jr::Int(body, "offset", 0);
@@ -167,23 +164,27 @@ int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply)
     const long long have = ::stat(partial.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     if (offset != have)
         return kCodeBadRequest; // parts arrive in order
-    // One object's size is capped, and every user's objects together.
-    if (have + static_cast<long long>(bytes.size()) > files::kMaxObjectBytes ||
-        files::Charge(cloud, "objects/" + jsonread::Text(*grant, "user"), static_cast<long long>(bytes.size()),
-                      files::kUserQuotaBytes) != files::Charged::Ok)
+    // One object's size is capped, and every user's objects together; a
+    // guest's count against its maker's total too.
+    const std::string userKey = "objects/" + jsonread::Text(*grant, "user");
+    if (have + bytes > files::kMaxObjectBytes ||
+        files::Charge(cloud, userKey, bytes, files::kUserQuotaBytes) != files::Charged::Ok)
         return kCodeTooLarge;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::app);
-        out << bytes;
-        if (!out)
-            return kCodeBadRequest;
+    const auto record = cloud.store().get("storedfile", file);
+    if (guests::ChargeStored(cloud, record ? jr::Id(*record, "customer_id") : 0, bytes, guests::Kind::Object, file) !=
+        files::Charged::Ok) {
+        files::Refund(cloud, userKey, bytes);
+        return kCodeTooLarge;
     }
-    reply["received"] = static_cast<Json::Int64>(have + static_cast<long long>(bytes.size()));
+    // Appended whole or not at all: a failed write cuts the object back.
+    if (!part.appendTo(partial))
+        return kCodeStoreFailed;
+    reply["received"] = static_cast<Json::Int64>(have + bytes);
     if (jr::Bool(body, "last", false)) {
         const std::string files = cloud.folder() + "/files";
         ::mkdir(files.c_str(), 0700);
         if (std::rename(partial.c_str(), (files + "/" + file).c_str()) != 0)
-            return kCodeBadRequest;
+            return kCodeStoreFailed;
     }
     return 0;
 }

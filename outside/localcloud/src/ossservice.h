@@ -12,6 +12,9 @@
 namespace localcloud {
 
 class CloudServer;
+namespace files {
+class Incoming;
+}
 
 namespace oss {
 
@@ -43,7 +46,10 @@ void CosCredentials(CloudServer& cloud, const std::string& key, const std::strin
 // its offset; the last part publishes the object under its file name.
 // 0, 40100 for a token not issued for the object, 40000 for a bad part,
 // 41300 past the object's size cap or its user's quota.
+// A body with the data in it is refused: parts come streamed into `part`
+// (uploadbody.h), which the second form appends whole or not at all.
 int PutPart(CloudServer& cloud, const Json::Value& body, Json::Value& reply);
+int PutPart(CloudServer& cloud, const Json::Value& body, files::Incoming& part, Json::Value& reply);
 
 } // namespace oss
 } // namespace localcloud

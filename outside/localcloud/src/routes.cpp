@@ -71,6 +71,7 @@ std::vector<Route> makeRoutes()
     t.push_back(row("/meeting/uploadLogFile", Action::Meeting, Need::TokenOrLocal, Refusal::Meeting));
     t.back().maxBody = kMaxBodyBytes; // a packed log, in base64
     t.back().maxElements = kUploadElements;
+    t.back().upload = "content";
     t.push_back(row("/meeting/", Action::Meeting, Need::Token, Refusal::Meeting)); // unknown operations: 10004
 
     // The account service: the sign-in starts are open, the rest needs the session.
@@ -109,6 +110,7 @@ std::vector<Route> makeRoutes()
     t.push_back(row("/v1/oss/put", Action::Board, Need::UploadGrant, Refusal::Board));
     t.back().maxBody = kUploadPartBodyBytes;
     t.back().maxElements = kUploadElements;
+    t.back().upload = "data";
     t.push_back(row("/v1/conference/tim/logininfo", Action::Board, Need::BoardSession, Refusal::Board));
     t.push_back(row("/v1/conference/room/", Action::Board, Need::BoardSession, Refusal::Board));
     t.push_back(row("/v1/account/", Action::Board, Need::BoardSession, Refusal::Board));

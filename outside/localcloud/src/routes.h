@@ -89,6 +89,7 @@ struct Route {
     std::string login;     // SocketLogin rows: what the first message must hold, and the check that decides
     size_t maxBody = kJsonCallBodyBytes; // the largest body the row takes from a caller it admits
     size_t maxElements = kJsonCallElements; // the values its parsed body may hold
+    std::string upload;    // uploads: the member (a Base64 text) streamed into a file, never parsed
 };
 
 // Every row, in the order they are matched (exact rows before prefixes).

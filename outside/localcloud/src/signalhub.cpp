@@ -507,8 +507,9 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
         // with it held, a meeting of an earlier instance is either ended
         // already or marked returned here, never ended under a joiner.
         const std::string number = run->isString() ? jr::AsScalarText(*run) : std::string();
-        MeetingLocks::Held held = m_cloud.meetingLock().hold(number);
-        auto doc = m_cloud.store().get("meeting", number);
+        MeetingLocks& locks = m_cloud.meetingLock();
+        MeetingLocks::Held held = locks.holdForChange(number);
+        auto doc = locks.newest(number, [&] { return m_cloud.store().get("meeting", number); });
         if (!doc || !jr::Bool((*doc), "running") || jr::ScalarText((*doc), "global_meeting_id") != gid) {
             send(conn, "join_resp", response(body, kNotStarted));
             return;
@@ -546,25 +547,17 @@ void SignalHub::onJoin(const ConnPtr& conn, const Json::Value& body, const Json:
             meeting["members_seen"] = seen;
             changed = true;
         }
-        // The roles as they are with this attendee in go in the same write,
-        // so that the usual join writes once (the snapshot after the join
-        // then finds them stored).
-        Json::Value roles;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            roles = rolesLocked(gid);
-            roles[roleKey(customer, device)] = joinRoleLocked(gid, customer, device, meeting);
-        }
-        const bool rolesChanged = meeting["live_roles"] != roles;
-        if (rolesChanged)
-            meeting["live_roles"] = roles;
-        if ((changed || rolesChanged) && !m_cloud.store().put("meeting", number, meeting)) {
-            if (changed) {
-                send(conn, "join_resp", response(body, kStoreFailed));
-                return;
-            }
-            // Only a restart reads the roles back; the meeting goes on without.
-            std::cerr << "localcloud: could not store the roles of meeting " << gid << "\n";
+        // The write goes after the lock: the joins behind this one change
+        // the staged document meanwhile and go out in one write. The roles
+        // with this attendee in follow once it is in (persistRoles): the
+        // hub's state is not read under the meeting's lock.
+        MeetingLocks::Staged staged;
+        if (changed)
+            staged = locks.stage(number, meeting, storeWriter(number));
+        held.release();
+        if (!locks.written(staged)) {
+            send(conn, "join_resp", response(body, kStoreFailed));
+            return;
         }
     } else if (joinType != 8) {
         send(conn, "join_resp", response(body, kInvalidMeeting));
@@ -832,25 +825,60 @@ bool SignalHub::mayEnterGroupRoom(const std::string& gid, int64_t customer)
 
 void SignalHub::persistRoles(const std::string& gid)
 {
+    // One writer per meeting at a time: a change meanwhile asks it for one
+    // more snapshot instead of queueing on the meeting's lock behind it.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto [it, first] = m_rolesAgain.emplace(gid, false);
+        if (!first) {
+            it->second = true;
+            return;
+        }
+    }
+    for (;;) {
+        persistRolesOnce(gid);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rolesAgain.find(gid);
+        if (it == m_rolesAgain.end() || !it->second) {
+            if (it != m_rolesAgain.end())
+                m_rolesAgain.erase(it);
+            return;
+        }
+        it->second = false;
+    }
+}
+
+void SignalHub::persistRolesOnce(const std::string& gid)
+{
     auto run = m_cloud.store().get("run", gid);
     if (!run || !run->isString())
         return; // a group room: its roles follow the main meeting
-    // The snapshot is taken and written under the meeting's lock, so two
-    // changes never write their snapshots out of order.
-    MeetingLocks::Held held = m_cloud.meetingLock().hold(jr::AsScalarText(*run));
+    // The snapshot is taken and staged under the meeting's lock, so two
+    // changes never store their snapshots out of order; the write follows
+    // after it, as a join's.
+    const std::string number = jr::AsScalarText(*run);
+    MeetingLocks& locks = m_cloud.meetingLock();
+    MeetingLocks::Held held = locks.holdForChange(number);
     Json::Value roles;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         roles = rolesLocked(gid);
     }
-    auto doc = m_cloud.store().get("meeting", jr::AsScalarText(*run));
+    auto doc = locks.newest(number, [&] { return m_cloud.store().get("meeting", number); });
     if (!doc || jr::ScalarText((*doc), "global_meeting_id") != gid || !jr::Bool((*doc), "running") ||
         (*doc)["live_roles"] == roles)
         return;
     (*doc)["live_roles"] = roles;
+    const MeetingLocks::Staged staged = locks.stage(number, std::move(*doc), storeWriter(number));
+    held.release();
     // Only a restart reads them back; the meeting goes on without.
-    if (!m_cloud.store().put("meeting", jr::AsScalarText(*run), *doc))
+    if (!locks.written(staged))
         std::cerr << "localcloud: could not store the roles of meeting " << gid << "\n";
+}
+
+std::function<bool(const Json::Value&)> SignalHub::storeWriter(const std::string& number)
+{
+    return [this, number](const Json::Value& doc) { return m_cloud.store().put("meeting", number, doc); };
 }
 
 void SignalHub::removeMember(const ConnPtr& conn, int leaveType, bool announce, bool moving)

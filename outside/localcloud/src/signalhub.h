@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -128,6 +129,9 @@ private:
     // Writes the roles of the meeting's attendees, present and lost, into
     // its document, so that a restarted cloud gives them back.
     void persistRoles(const std::string& gid);
+    void persistRolesOnce(const std::string& gid);
+    // Writes a meeting's staged document (MeetingLocks::stage).
+    std::function<bool(const Json::Value&)> storeWriter(const std::string& number);
     // Under m_mutex: the roles of a meeting's attendees, present and lost;
     // the role an attendee joining it now takes.
     Json::Value rolesLocked(const std::string& gid) const;
@@ -240,6 +244,8 @@ private:
     // Roles of attendees whose socket was lost, by meeting and attendee,
     // until they re-join or the meeting ends.
     std::map<std::string, std::map<std::string, std::string>> m_lostRoles;
+    // Meetings whose roles are being written: true when asked again meanwhile.
+    std::map<std::string, bool> m_rolesAgain;
     int m_nextSession = 1;
     std::map<std::string, Discussion> m_discussions; // by main global meeting id
     std::map<std::string, std::string> m_groupRooms; // group room global id → main global id

@@ -3,11 +3,16 @@
 #include "cloudserver.h"
 #include "seatkeys.h"
 #include "routes.h"
+#include "uploadbody.h"
+#include "guests.h"
 
 #include "localcloud/jsonread.h"
 
+#include <algorithm>
 #include <cctype>
+#include <sys/stat.h>
 #include <mutex>
+#include <vector>
 
 namespace localcloud::files {
 
@@ -142,6 +147,66 @@ bool MayRead(CloudServer& cloud, const std::string& name, const LinkQuery& link,
     return false;
 }
 
+int StoreLog(CloudServer& cloud, const Caller& who, const Json::Value& body, Incoming& file, Json::Value& data)
+{
+    constexpr int kOk = 0;
+    constexpr int kStoreFailed = 1000;
+    constexpr int kLogQuota = 1003; // as a body over the cloud's limit
+    constexpr int kInvalidArgument = 100001;
+    std::string name = jr::ScalarText(body, "name");
+    // Only a plain file name is kept from what the client sends.
+    const auto slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name.size() > 255)
+        return kInvalidArgument;
+    // One package is capped, and each caller's packages per day (the
+    // machine's own uploader without a session shares one allowance).
+    const long long bytes = file.size();
+    // The package's owner is the caller the row admitted, never a body's id.
+    const int64_t customer = who.customerId > 0 ? who.customerId : 0;
+    const std::string day = std::to_string(CloudServer::nowMs() / (24LL * 3600 * 1000));
+    const std::string caller = customer > 0 ? std::to_string(customer) : std::string("local");
+    if (bytes > kLogFileBytes)
+        return kLogQuota;
+    // Each charge taken is given back when a later one refuses.
+    std::vector<std::string> taken;
+    auto refused = [&](Charged why) {
+        for (const auto& key : taken)
+            Refund(cloud, key, bytes);
+        return why == Charged::StoreFailed ? kStoreFailed : kLogQuota;
+    };
+    const std::string own = "logs/" + caller + "/" + day;
+    if (const Charged c = Charge(cloud, own, bytes, kLogQuotaBytes); c != Charged::Ok)
+        return refused(c);
+    taken.push_back(own);
+    // Guests are free to make: all of one address share one daily allowance,
+    // and all their maker's guests one total of what they keep.
+    if (customer > 0) {
+        auto account = cloud.store().get("account", std::to_string(customer));
+        if (account && jr::Bool(*account, "anonymous")) {
+            const std::string peer = CloudServer::requestPeer();
+            const std::string shared = "logs/guests/" + (peer.empty() ? std::string("local") : peer) + "/" + day;
+            if (const Charged c = Charge(cloud, shared, bytes, kGuestLogsPerAddressBytes); c != Charged::Ok)
+                return refused(c);
+            taken.push_back(shared);
+            if (const Charged c = guests::ChargeStored(cloud, customer, bytes, guests::Kind::Log, name);
+                c != Charged::Ok)
+                return refused(c);
+        }
+    }
+    // Each caller's packages in a folder of its own: a name another caller
+    // sent never reaches them.
+    const std::string folder = cloud.folder() + "/uploads/" + caller;
+    ::mkdir((cloud.folder() + "/uploads").c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    if (!file.placeAt(folder + "/" + name))
+        return kStoreFailed;
+    data["url"] = cloud.baseUrl() + "/uploads/" + caller + "/" + name;
+    data["size"] = static_cast<Json::Int64>(bytes);
+    return kOk;
+}
+
 Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long long limit)
 {
     std::lock_guard<std::mutex> lock(g_chargeMutex);
@@ -152,6 +217,24 @@ Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long
     Json::Value next;
     next["bytes"] = static_cast<Json::Int64>(used + bytes);
     return cloud.store().put("quota", key, next) ? Charged::Ok : Charged::StoreFailed;
+}
+
+} // namespace localcloud::files
+
+namespace localcloud::files {
+
+bool Refund(CloudServer& cloud, const std::string& key, long long bytes)
+{
+    std::lock_guard<std::mutex> lock(g_chargeMutex);
+    auto doc = cloud.store().get("quota", key);
+    if (!doc || bytes <= 0)
+        return true;
+    const long long left = std::max(0LL, jr::Int(*doc, "bytes") - bytes);
+    if (left == 0)
+        return cloud.store().remove("quota", key);
+    Json::Value next;
+    next["bytes"] = static_cast<Json::Int64>(left);
+    return cloud.store().put("quota", key, next);
 }
 
 } // namespace localcloud::files

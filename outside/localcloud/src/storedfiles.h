@@ -5,12 +5,15 @@
 // per-user quota. A file without a record is served to nobody; the
 // operator's public files (upgrade packages) carry a record that says so.
 
+#include <json/json.h>
+
 #include <cstdint>
 #include <string>
 
 namespace localcloud {
 
 class CloudServer;
+struct Caller;
 
 namespace files {
 
@@ -19,6 +22,7 @@ constexpr long long kMaxObjectBytes = 256LL << 20;      // one stored object
 constexpr long long kUserQuotaBytes = 1LL << 30;        // all objects of one board user
 constexpr long long kLogQuotaBytes = 64LL << 20;        // log packages of one caller per day
 constexpr long long kLogFileBytes = 48LL << 20;         // one log package
+constexpr long long kGuestLogsPerAddressBytes = 64LL << 20; // every guest of one address, per day
 
 // A fresh random stored name (128 bits, hex) with the extension of `like`
 // (letters and digits only) kept.
@@ -51,6 +55,15 @@ bool MayRead(CloudServer& cloud, const std::string& name, const LinkQuery& link,
 // Adds `bytes` to the counter `key` when it stays within `limit`.
 enum class Charged { Ok, OverLimit, StoreFailed };
 Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long long limit);
+// Takes `bytes` back off the counter `key` (what was charged for and then
+// refused or removed); false when not stored.
+bool Refund(CloudServer& cloud, const std::string& key, long long bytes);
+
+class Incoming;
+// A log package received into `file` ("name" and the caller's id in
+// `body`): counted against the caller's daily allowance, placed in the
+// caller's folder of uploads; the meeting service's answer code.
+int StoreLog(CloudServer& cloud, const Caller& caller, const Json::Value& body, Incoming& file, Json::Value& data);
 
 } // namespace files
 } // namespace localcloud

@@ -39,6 +39,9 @@ struct CloudListenOptions {
     // Whether devices may sign in as guests, and guests start meetings.
     bool guestSignIn = true;
     bool guestHosting = true;
+    // What all guests one address made may keep stored together (their
+    // logs and objects), besides each guest's own allowance.
+    long long guestStoredPerAddressBytes = 256LL << 20;
 };
 
 class LocalCloudServer final {
