@@ -19,11 +19,11 @@ namespace {
 
 class RoomLongCutTest : public RoomPeopleTest {
 protected:
+    RoomLongCutTest() { surroundings.rtcExitTimeoutMs = 50; }
     void SetUp() override
     {
         RoomPeopleTest::SetUp();
         rtc = std::make_unique<RecordingRtc>();
-        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
         Join({Self(), Other(1)});
         TipHook::Clear();
     }
@@ -80,10 +80,7 @@ TEST_F(RoomLongCutTest, TheLostNoticeRunningOutEndsTheMeetingOnlyWhenTheMeetingI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        room.reset();
-        room = std::make_unique<MeetingRoomDialog>();
-        room->show();
-        MeetingRoomDialogTestAccess::SetRtcExitTimeout(*room, 50);
+        RemakeRoom();
         Join({Self(), Other(1)});
         TipHook::Clear();
         ASSERT_NO_FATAL_FAILURE(LoseRtc());
