@@ -2,6 +2,7 @@
 
 #include <Common/log.h>
 #include <platform/x11inputcatcher.h>
+#include <platform/x11shape.h>
 #include <platform/x11windows.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStyleHints>
+#include <QTimer>
 #include <QTransform>
 #include <QWheelEvent>
 #include <QWidget>
@@ -30,6 +32,10 @@ constexpr int64_t kAskCompositorMs = 1000;
 constexpr int kArrowGlyph = 68;
 constexpr int kCrossGlyph = 34;
 constexpr const wchar_t* kTag = L"CLayerShape";
+// A shape the server refused (its window not there yet) is set again after
+// this long, a few times.
+constexpr int kShapeRetryMs = 50;
+constexpr int kShapeRetries = 20;
 // The layer's empty parts are not wholly see-through: a faint wash keeps
 // them taking the pointer where a compositor blends. Up to this alpha a
 // pixel counts as nothing drawn (a stroke's softest edge goes with it).
@@ -137,17 +143,21 @@ void CTiledShape::Reset(const QImage& frame)
     Update(frame, QRegion(QRect(QPoint(0, 0), _size)));
 }
 
-void CTiledShape::Update(const QImage& frame, const QRegion& changed)
+bool CTiledShape::Update(const QImage& frame, const QRegion& changed, Change* change)
 {
+    if (change)
+        *change = Change();
     if (frame.isNull()) {
         _size = QSize();
         _tiles.clear();
         _bands.clear();
         _region = QRegion();
-        return;
+        return false;
     }
-    if (frame.size() != _size || _tiles.empty())
-        return Reset(frame);
+    if (frame.size() != _size || _tiles.empty()) {
+        Reset(frame);
+        return false;
+    }
     // A frame without alpha draws all of itself.
     const QImage argb = frame.format() == QImage::Format_ARGB32_Premultiplied || frame.format() == QImage::Format_ARGB32
                             ? frame
@@ -167,12 +177,35 @@ void CTiledShape::Update(const QImage& frame, const QRegion& changed)
     for (int row = 0; row < _rows; ++row)
         for (int column = 0; column < _columns; ++column)
             if (touched[size_t(row) * size_t(_columns) + size_t(column)]) {
+                const size_t tile = size_t(row) * size_t(_columns) + size_t(column);
+                const QRegion before = change ? TileRegion(tile) : QRegion();
                 ReadTile(argb, column, row);
                 rows[size_t(row)] = 1;
                 any = true;
+                if (change) {
+                    const QRegion after = TileRegion(tile);
+                    for (const QRect& r : after - before)
+                        change->added.push_back(r);
+                    for (const QRect& r : before - after)
+                        change->removed.push_back(r);
+                }
             }
     if (any)
         Rebuild(rows);
+    return true;
+}
+
+QRegion CTiledShape::TileRegion(size_t tile) const
+{
+    // A tile's runs are row by row, apart within a row: already banded.
+    std::vector<QRect> rects;
+    rects.reserve(_tiles[tile].size());
+    for (const Run& run : _tiles[tile])
+        rects.emplace_back(run.x, run.y, run.width, 1);
+    QRegion region;
+    if (!rects.empty())
+        region.setRects(rects.data(), int(rects.size()));
+    return region;
 }
 
 void CTiledShape::ReadTile(const QImage& argb, int column, int row)
@@ -260,20 +293,22 @@ const QRegion& Nothing()
 void CLayerShape::FrameShown(const QImage& frame, const QRegion& changed)
 {
     if (!Composited()) {
-        QRegion drawn;
         if (frame.size() == _layer->size() && frame.hasAlphaChannel()) {
             // Read again only where the frame changed (all of it when the
             // layer was whole or its size is new).
-            if (!_cut || _tiles.Size() != frame.size())
-                _tiles.Reset(frame);
+            CTiledShape::Change change;
+            bool told = false;
+            if (_cut && _tiles.Size() == frame.size())
+                told = _tiles.Update(frame, changed, &change); // false: it started over
             else
-                _tiles.Update(frame, changed);
-            drawn = _tiles.Region();
+                _tiles.Reset(frame);
+            if (!_cut || !told || !change.Empty())
+                CutTo(_tiles.Region(), told ? &change : nullptr);
         } else {
-            drawn = DrawnRegion(frame, _layer->size());
+            const QRegion drawn = DrawnRegion(frame, _layer->size());
+            if (!_cut || drawn != _drawn)
+                CutTo(drawn);
         }
-        if (!_cut || drawn != _drawn)
-            CutTo(drawn);
     }
     Follow();
 }
@@ -281,24 +316,96 @@ void CLayerShape::FrameShown(const QImage& frame, const QRegion& changed)
 void CLayerShape::SetHidden(bool hidden)
 {
     _hidden = hidden;
-    if (!hidden && !_cut)
-        _layer->clearMask();
     Follow();
     _layer->update();
 }
 
-void CLayerShape::CutTo(const QRegion& drawn)
+void CLayerShape::CutTo(const QRegion& drawn, const CTiledShape::Change* change)
 {
-    const bool grows = !_cut || !(drawn - _drawn).isEmpty();
+    const bool was = _cut;
     if (!_cut)
         Util::Log::Info(kTag, L"no compositor: the layer is cut to what it draws");
+    QRegion grown;
+    if (change) {
+        for (const QRect& r : change->added)
+            grown += r;
+    } else {
+        grown = was ? drawn - _drawn : QRegion(_layer->rect());
+    }
     _drawn = drawn;
     _cut = true;
-    if (!_hidden)
-        _layer->setMask(drawn.isEmpty() ? Nothing() : drawn);
+    if (!change)
+        _server_shape = Shape::Unknown;
+    SyncShape(change);
     // Pixels outside the old cut were never put on the screen.
-    if (grows)
-        _layer->update();
+    if (!grown.isEmpty())
+        _layer->update(grown);
+}
+
+void CLayerShape::SetQtShape()
+{
+    // Qt sets the whole shape each time; only where the server cannot be
+    // told changes.
+    if (_hidden)
+        _layer->setMask(Nothing());
+    else if (_cut)
+        _layer->setMask(_drawn.isEmpty() ? Nothing() : _drawn);
+    else
+        _layer->clearMask();
+}
+
+void CLayerShape::SyncShape(const CTiledShape::Change* change)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return SetQtShape();
+    if (!_server) {
+        _server = std::make_unique<platform::x11::WindowShape>();
+        if (!_server->ok())
+            Util::Log::Error(kTag, L"the X server's shape extension is out of reach: Qt sets the shape");
+    }
+    if (!_server->ok())
+        return SetQtShape();
+    // Not made yet: it is shaped when it is.
+    const uintptr_t window = uintptr_t(_layer->internalWinId());
+    if (!window)
+        return;
+    if (!_server->AllTaken() || window != _server_window)
+        _server_shape = Shape::Unknown;
+    const Shape wanted = _hidden ? Shape::Nothing : _cut ? Shape::Drawn : Shape::Whole;
+    if (wanted == _server_shape) {
+        if (wanted == Shape::Drawn && change) {
+            const auto rects = [](const std::vector<QRect>& in) {
+                std::vector<platform::x11::ShapeRect> out;
+                out.reserve(in.size());
+                for (const QRect& r : in)
+                    out.push_back({r.x(), r.y(), r.width(), r.height()});
+                return out;
+            };
+            _server->Remove(window, rects(change->removed));
+            _server->Add(window, rects(change->added));
+        }
+        return;
+    }
+    bool taken = false;
+    if (wanted == Shape::Whole) {
+        taken = _server->Clear(window);
+    } else if (wanted == Shape::Nothing) {
+        taken = _server->Set(window, {});
+    } else {
+        std::vector<platform::x11::ShapeRect> all;
+        all.reserve(size_t(_drawn.rectCount()));
+        for (const QRect& r : _drawn)
+            all.push_back({r.x(), r.y(), r.width(), r.height()});
+        taken = _server->Set(window, all);
+    }
+    _server_window = window;
+    _server_shape = taken ? wanted : Shape::Unknown;
+    if (taken) {
+        _shape_retries = 0;
+    } else if (_shape_retries++ < kShapeRetries) {
+        // Its window is not on the server yet (its maker has not sent it).
+        QTimer::singleShot(kShapeRetryMs, this, [this] { SyncShape(); });
+    }
 }
 
 void CLayerShape::Follow()
@@ -308,18 +415,11 @@ void CLayerShape::Follow()
         Util::Log::Info(kTag, L"a compositor came: the layer is whole again");
         _cut = false;
         _drawn = QRegion();
-        if (!_hidden)
-            _layer->clearMask();
         _layer->update();
     }
     if (!composited && !_cut)
         CutTo(QRegion());
-    // Kept against others who set the window's shape (a share's new place
-    // shows the whole window).
-    if (_hidden)
-        _layer->setMask(Nothing());
-    else if (_cut)
-        _layer->setMask(_drawn.isEmpty() ? Nothing() : _drawn);
+    SyncShape();
     PlaceCatcher();
 }
 

@@ -21,6 +21,7 @@ class QWidget;
 
 namespace platform::x11 {
 class InputCatcher;
+class WindowShape;
 }
 
 // The drawn pixels of a layer's frames kept tile by tile: a frame that
@@ -33,9 +34,15 @@ public:
 
     // Starts over from a whole frame (a new size, or nothing kept).
     void Reset(const QImage& frame);
-    // Re-reads the tiles `changed` (frame coordinates) touches. A frame of
-    // another size starts over.
-    void Update(const QImage& frame, const QRegion& changed);
+    // What the drawn pixels gained and lost in an update.
+    struct Change {
+        std::vector<QRect> added, removed;
+        bool Empty() const { return added.empty() && removed.empty(); }
+    };
+    // Re-reads the tiles `changed` (frame coordinates) touches; `change`
+    // (when given) gets what came and went there. A frame of another size
+    // starts over: false, and `change` tells nothing.
+    bool Update(const QImage& frame, const QRegion& changed, Change* change = nullptr);
     const QRegion& Region() const { return _region; }
     QSize Size() const { return _size; }
 
@@ -44,6 +51,7 @@ private:
         int y, x, width;
     };
     void ReadTile(const QImage& argb, int column, int row);
+    QRegion TileRegion(size_t tile) const;
     void Rebuild(const std::vector<uint8_t>& rows);
 
     QSize _size;
@@ -87,13 +95,23 @@ private:
     bool Composited();
     // Shape and catcher as the layer and the compositor stand now.
     void Follow();
-    void CutTo(const QRegion& drawn);
+    void CutTo(const QRegion& drawn, const CTiledShape::Change* change = nullptr);
+    // The window's shape on the X server as the layer stands: only the
+    // rectangles of `change` when the server holds the shape before it,
+    // else all of it.
+    void SyncShape(const CTiledShape::Change* change = nullptr);
+    void SetQtShape();
     void PlaceCatcher();
     void MirrorCursor();
     void TakeInput();
 
     QWidget* _layer;
     std::unique_ptr<platform::x11::InputCatcher> _catcher;
+    std::unique_ptr<platform::x11::WindowShape> _server;
+    enum class Shape { Unknown, Whole, Nothing, Drawn };
+    Shape _server_shape = Shape::Unknown;
+    uintptr_t _server_window = 0;
+    int _shape_retries = 0;
     QSocketNotifier* _notifier = nullptr;
     QRegion _drawn;
     CTiledShape _tiles;
