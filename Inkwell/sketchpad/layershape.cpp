@@ -36,6 +36,10 @@ constexpr const wchar_t* kTag = L"CLayerShape";
 // this long, a few times.
 constexpr int kShapeRetryMs = 50;
 constexpr int kShapeRetries = 20;
+// The server is told of a shape's changes at most this often.
+constexpr int64_t kSendEveryMs = 30;
+// While the server is still at the last changes, it is asked again after this.
+constexpr int64_t kAskAgainMs = 5;
 // The layer's empty parts are not wholly see-through: a faint wash keeps
 // them taking the pointer where a compositor blends. Up to this alpha a
 // pixel counts as nothing drawn (a stroke's softest edge goes with it).
@@ -152,6 +156,7 @@ bool CTiledShape::Update(const QImage& frame, const QRegion& changed, Change* ch
         _tiles.clear();
         _bands.clear();
         _region = QRegion();
+        _stale = false;
         return false;
     }
     if (frame.size() != _size || _tiles.empty()) {
@@ -258,6 +263,14 @@ void CTiledShape::Rebuild(const std::vector<uint8_t>& rows)
             }
         }
     }
+    _stale = true;
+}
+
+const QRegion& CTiledShape::Region() const
+{
+    if (!_stale)
+        return _region;
+    _stale = false;
     size_t count = 0;
     for (const std::vector<QRect>& band : _bands)
         count += band.size();
@@ -268,6 +281,7 @@ void CTiledShape::Rebuild(const std::vector<uint8_t>& rows)
     _region = QRegion();
     if (!_rects.empty())
         _region.setRects(_rects.data(), int(_rects.size()));
+    return _region;
 }
 
 bool CLayerShape::Composited()
@@ -302,8 +316,10 @@ void CLayerShape::FrameShown(const QImage& frame, const QRegion& changed)
                 told = _tiles.Update(frame, changed, &change); // false: it started over
             else
                 _tiles.Reset(frame);
-            if (!_cut || !told || !change.Empty())
-                CutTo(_tiles.Region(), told ? &change : nullptr);
+            if (!_cut || !told)
+                CutTo(_tiles.Region());
+            else if (!change.Empty())
+                CutToChange(change);
         } else {
             const QRegion drawn = DrawnRegion(frame, _layer->size());
             if (!_cut || drawn != _drawn)
@@ -320,26 +336,75 @@ void CLayerShape::SetHidden(bool hidden)
     _layer->update();
 }
 
-void CLayerShape::CutTo(const QRegion& drawn, const CTiledShape::Change* change)
+void CLayerShape::CutTo(const QRegion& drawn)
 {
-    const bool was = _cut;
     if (!_cut)
         Util::Log::Info(kTag, L"no compositor: the layer is cut to what it draws");
-    QRegion grown;
-    if (change) {
-        for (const QRect& r : change->added)
-            grown += r;
-    } else {
-        grown = was ? drawn - _drawn : QRegion(_layer->rect());
-    }
+    const QRegion grown = _cut ? drawn - Drawn() : QRegion(_layer->rect());
     _drawn = drawn;
+    _drawn_in_tiles = false;
     _cut = true;
-    if (!change)
-        _server_shape = Shape::Unknown;
-    SyncShape(change);
+    _server_shape = Shape::Unknown;
+    SyncShape();
     // Pixels outside the old cut were never put on the screen.
     if (!grown.isEmpty())
         _layer->update(grown);
+}
+
+void CLayerShape::CutToChange(const CTiledShape::Change& change)
+{
+    _drawn_in_tiles = true;
+    _drawn = QRegion();
+    SyncShape(&change);
+}
+
+void CLayerShape::SendPending()
+{
+    const uintptr_t window = _server_window;
+    if (!_server || _server_shape != Shape::Drawn || !window ||
+        (_pending_added.isEmpty() && _pending_removed.isEmpty()))
+        return;
+    // Each telling makes the server work out the window's clipping and
+    // exposures again at the cost of the whole shape: a stroke's changes
+    // are told together, never while it is still at the last ones, and no
+    // sooner than twice what those cost it.
+    const int64_t now = NowMs();
+    int64_t wait = 0;
+    if (_sent_ms >= 0) {
+        const int64_t cost = _server->LastCostMs();
+        wait = cost < 0 ? kAskAgainMs : _sent_ms + std::max(kSendEveryMs, 2 * cost) - now;
+    }
+    if (wait > 0) {
+        if (!_send_timer) {
+            _send_timer = new QTimer(this);
+            _send_timer->setSingleShot(true);
+            connect(_send_timer, &QTimer::timeout, this, [this] {
+                SyncShape();
+                SendPending();
+            });
+        }
+        if (!_send_timer->isActive())
+            _send_timer->start(int(std::min<int64_t>(wait, kSendEveryMs)));
+        return;
+    }
+    if (_send_timer)
+        _send_timer->stop();
+    const auto rects = [](const QRegion& in) {
+        std::vector<platform::x11::ShapeRect> out;
+        out.reserve(size_t(in.rectCount()));
+        for (const QRect& r : in)
+            out.push_back({r.x(), r.y(), r.width(), r.height()});
+        return out;
+    };
+    _server->Remove(window, rects(_pending_removed));
+    _server->Add(window, rects(_pending_added));
+    _sent_ms = NowMs();
+    // The server asks for the uncovered pixels again; they are painted at
+    // once all the same, in case its asking comes before the frame is kept.
+    const QRegion grown = _pending_added;
+    _pending_added = QRegion();
+    _pending_removed = QRegion();
+    _layer->update(grown);
 }
 
 void CLayerShape::SetQtShape()
@@ -349,7 +414,7 @@ void CLayerShape::SetQtShape()
     if (_hidden)
         _layer->setMask(Nothing());
     else if (_cut)
-        _layer->setMask(_drawn.isEmpty() ? Nothing() : _drawn);
+        _layer->setMask(Drawn().isEmpty() ? Nothing() : Drawn());
     else
         _layer->clearMask();
 }
@@ -374,18 +439,24 @@ void CLayerShape::SyncShape(const CTiledShape::Change* change)
     const Shape wanted = _hidden ? Shape::Nothing : _cut ? Shape::Drawn : Shape::Whole;
     if (wanted == _server_shape) {
         if (wanted == Shape::Drawn && change) {
-            const auto rects = [](const std::vector<QRect>& in) {
-                std::vector<platform::x11::ShapeRect> out;
-                out.reserve(in.size());
-                for (const QRect& r : in)
-                    out.push_back({r.x(), r.y(), r.width(), r.height()});
-                return out;
-            };
-            _server->Remove(window, rects(change->removed));
-            _server->Add(window, rects(change->added));
+            // Gained and lost since the last telling, each pixel as it stands now.
+            for (const QRect& r : change->removed) {
+                _pending_added -= r;
+                _pending_removed += r;
+            }
+            for (const QRect& r : change->added) {
+                _pending_removed -= r;
+                _pending_added += r;
+            }
+            SendPending();
         }
         return;
     }
+    // The whole shape is told: what was waiting goes with it.
+    _pending_added = QRegion();
+    _pending_removed = QRegion();
+    if (window != _server_window)
+        _server->LeaveUncoveredToOwner(window);
     bool taken = false;
     if (wanted == Shape::Whole) {
         taken = _server->Clear(window);
@@ -393,13 +464,14 @@ void CLayerShape::SyncShape(const CTiledShape::Change* change)
         taken = _server->Set(window, {});
     } else {
         std::vector<platform::x11::ShapeRect> all;
-        all.reserve(size_t(_drawn.rectCount()));
-        for (const QRect& r : _drawn)
+        all.reserve(size_t(Drawn().rectCount()));
+        for (const QRect& r : Drawn())
             all.push_back({r.x(), r.y(), r.width(), r.height()});
         taken = _server->Set(window, all);
     }
     _server_window = window;
     _server_shape = taken ? wanted : Shape::Unknown;
+    _sent_ms = NowMs();
     if (taken) {
         _shape_retries = 0;
     } else if (_shape_retries++ < kShapeRetries) {
@@ -415,6 +487,7 @@ void CLayerShape::Follow()
         Util::Log::Info(kTag, L"a compositor came: the layer is whole again");
         _cut = false;
         _drawn = QRegion();
+        _drawn_in_tiles = false;
         _layer->update();
     }
     if (!composited && !_cut)
@@ -448,8 +521,17 @@ void CLayerShape::PlaceCatcher()
     }
     const QPoint at = _layer->mapToGlobal(QPoint(0, 0));
     const qreal ratio = _layer->devicePixelRatioF();
-    _catcher->Show(uintptr_t(_layer->winId()), int(at.x() * ratio), int(at.y() * ratio),
-                   int(_layer->width() * ratio), int(_layer->height() * ratio));
+    const QRect place(int(at.x() * ratio), int(at.y() * ratio), int(_layer->width() * ratio),
+                      int(_layer->height() * ratio));
+    const uintptr_t owner = uintptr_t(_layer->winId());
+    // Placed again only when it moves: each placing restacks it, which makes
+    // the server work out the cut layer's clipping again. Others' restacking
+    // it follows itself.
+    if (_catcher->IsShown() && place == _catcher_place && owner == _catcher_owner)
+        return;
+    _catcher->Show(owner, place.x(), place.y(), place.width(), place.height());
+    _catcher_place = place;
+    _catcher_owner = owner;
     // Events queued before the notifier saw the descriptor.
     TakeInput();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 class QWidget;
 
 namespace platform::x11 {
@@ -43,7 +44,8 @@ public:
     // (when given) gets what came and went there. A frame of another size
     // starts over: false, and `change` tells nothing.
     bool Update(const QImage& frame, const QRegion& changed, Change* change = nullptr);
-    const QRegion& Region() const { return _region; }
+    // Put together when asked: a frame's update only reads its tiles.
+    const QRegion& Region() const;
     QSize Size() const { return _size; }
 
 private:
@@ -58,8 +60,9 @@ private:
     int _columns = 0, _rows = 0;
     std::vector<std::vector<Run>> _tiles; // each tile's runs, row by row
     std::vector<std::vector<QRect>> _bands; // each row of tiles' rectangles
-    std::vector<QRect> _rects;
-    QRegion _region;
+    mutable std::vector<QRect> _rects;
+    mutable QRegion _region;
+    mutable bool _stale = false;
 };
 
 class CLayerShape : public QObject {
@@ -95,7 +98,11 @@ private:
     bool Composited();
     // Shape and catcher as the layer and the compositor stand now.
     void Follow();
-    void CutTo(const QRegion& drawn, const CTiledShape::Change* change = nullptr);
+    void CutTo(const QRegion& drawn);
+    // Cut as the tiles are now, which changed by `change` since.
+    void CutToChange(const CTiledShape::Change& change);
+    const QRegion& Drawn() const { return _drawn_in_tiles ? _tiles.Region() : _drawn; }
+    void SendPending();
     // The window's shape on the X server as the layer stands: only the
     // rectangles of `change` when the server holds the shape before it,
     // else all of it.
@@ -112,9 +119,16 @@ private:
     Shape _server_shape = Shape::Unknown;
     uintptr_t _server_window = 0;
     int _shape_retries = 0;
+    QRect _catcher_place;
+    uintptr_t _catcher_owner = 0;
     QSocketNotifier* _notifier = nullptr;
     QRegion _drawn;
+    bool _drawn_in_tiles = false;
     CTiledShape _tiles;
+    // Changes not yet told to the server: it is told at most so often.
+    QRegion _pending_added, _pending_removed;
+    QTimer* _send_timer = nullptr;
+    int64_t _sent_ms = -1;
     bool _cut = false;
     bool _hidden = false;
     bool _composited = true;

@@ -4,8 +4,10 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 
@@ -35,10 +37,33 @@ std::vector<xcb_rectangle_t> ToXcb(const ShapeRect* rects, size_t count)
 
 } // namespace
 
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct WindowShape::State {
     xcb_connection_t* conn = nullptr;
     bool shape = false;
     bool refused = false;
+    // The answer that follows the last changes, and when they went.
+    bool asking = false;
+    xcb_get_input_focus_cookie_t answer{};
+    int64_t sent_ms = 0;
+    int64_t cost_ms = 0;
+
+    void AskAfter()
+    {
+        if (asking) {
+            // An earlier answer still due: taken (and dropped) when it comes.
+            xcb_discard_reply(conn, answer.sequence);
+        }
+        answer = xcb_get_input_focus(conn);
+        asking = true;
+        sent_ms = NowMs();
+    }
 
     xcb_void_cookie_t Send(uint8_t op, xcb_window_t window, const std::vector<xcb_rectangle_t>& rects, bool checked)
     {
@@ -65,6 +90,7 @@ struct WindowShape::State {
             const size_t count = std::min(kRectsPerRequest, rects.size() - from);
             Send(op, xcb_window_t(window), ToXcb(rects.data() + from, count), false);
         }
+        AskAfter();
         xcb_flush(conn);
     }
 };
@@ -93,6 +119,7 @@ bool WindowShape::Set(uintptr_t window, const std::vector<ShapeRect>& rects)
 {
     if (!ok() || window == 0)
         return false;
+    const int64_t start = NowMs();
     // The first part sets, the rest joins it.
     bool taken = true;
     size_t from = 0;
@@ -102,6 +129,8 @@ bool WindowShape::Set(uintptr_t window, const std::vector<ShapeRect>& rects)
         taken = m->Wait(m->Send(op, xcb_window_t(window), ToXcb(rects.data() + from, count), true)) && taken;
         from += count;
     } while (from < rects.size());
+    if (!m->asking)
+        m->cost_ms = NowMs() - start;
     return taken;
 }
 
@@ -121,6 +150,35 @@ void WindowShape::Add(uintptr_t window, const std::vector<ShapeRect>& rects)
 void WindowShape::Remove(uintptr_t window, const std::vector<ShapeRect>& rects)
 {
     m->Change(XCB_SHAPE_SO_SUBTRACT, window, rects);
+}
+
+void WindowShape::LeaveUncoveredToOwner(uintptr_t window)
+{
+    if (!ok() || window == 0)
+        return;
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(m->conn, xcb_window_t(window), XCB_CW_BACK_PIXMAP, &none);
+    xcb_flush(m->conn);
+}
+
+int64_t WindowShape::LastCostMs()
+{
+    if (!m->asking)
+        return m->cost_ms;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_poll_for_reply(m->conn, m->answer.sequence, &reply, &error)) {
+        if (xcb_connection_has_error(m->conn)) {
+            m->asking = false;
+            return m->cost_ms;
+        }
+        return -1;
+    }
+    std::free(reply);
+    std::free(error);
+    m->asking = false;
+    m->cost_ms = NowMs() - m->sent_ms;
+    return m->cost_ms;
 }
 
 bool WindowShape::AllTaken()

@@ -34,6 +34,15 @@ public:
     // These rectangles join the shape or leave it. Sent without waiting.
     void Add(uintptr_t window, const std::vector<ShapeRect>& rects);
     void Remove(uintptr_t window, const std::vector<ShapeRect>& rects);
+    // The server leaves what the shape newly uncovers to the window's own
+    // painting (no background of its own): no flash of its fill colour
+    // before the owner's pixels.
+    void LeaveUncoveredToOwner(uintptr_t window);
+    // How long the server took for the last changes sent, in milliseconds
+    // from their sending to its answer; -1 while it is still at them.
+    // (Its clipping and exposures are worked out again at each change, at
+    // the cost of the whole shape: its owner tells it no faster.)
+    int64_t LastCostMs();
     // Whether every change sent since the last call was taken: false after
     // the server refused one (the shape is then unknown and set again).
     bool AllTaken();
