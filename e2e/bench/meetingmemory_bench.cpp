@@ -198,12 +198,33 @@ void Print(const char* who, const Figures& f)
                 f.pssFileKb / 1024.0, f.pssShmemKb / 1024.0, f.threads, f.cpuLast - f.cpuFirst);
 }
 
+// A room shows six tiles a page: with more persons the rest are a page on,
+// and a room is looked for with the cloud counting everybody in.
+constexpr size_t kTilesOnAPage = 6;
+
 TEST_F(MeetingMemory, VideoMeetingBesideABareWindow)
 {
-    LogInAndMeet();
+    const bool paged = size_t(Seats()) > kTilesOnAPage;
+    if (!paged) {
+        LogInAndMeet();
+    } else {
+        StartAndSignIn();
+        if (!HasFatalFailure())
+            StartMeeting(m_seats.front());
+        for (size_t i = 1; i < m_seats.size() && !HasFatalFailure(); ++i)
+            Join(m_seats[i]);
+        for (size_t i = 0; i < m_seats.size() && !HasFatalFailure(); ++i)
+            FindRoom(m_seats[i], {});
+    }
     if (HasFatalFailure())
         return;
     ASSERT_EQ(m_seats.size(), size_t(Seats()));
+    std::string gid;
+    if (const auto meeting = script().get("meeting", m_number))
+        gid = (*meeting)["global_meeting_id"].asString();
+    ASSERT_FALSE(gid.empty()) << "the cloud holds no meeting " << m_number;
+    ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == m_seats.size(); }))
+        << "the cloud does not count everybody in the meeting";
 
     // The bare window stays up on A's display while it is read.
     km::test::ChildProcess::Options options;
@@ -225,8 +246,11 @@ TEST_F(MeetingMemory, VideoMeetingBesideABareWindow)
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     // Both rooms still show both tiles: the figures are of a meeting.
-    for (Seat& seat : m_seats)
-        EXPECT_TRUE(seat.roomShowsEverybody(m_number, Everybody())) << seat.client->label();
+    for (Seat& seat : m_seats) {
+        if (!paged)
+            EXPECT_TRUE(seat.roomShowsEverybody(m_number, Everybody())) << seat.client->label();
+    }
+    EXPECT_EQ(script().members(gid).size(), m_seats.size());
 
     std::printf("\nmemory over %d s of a %d-person video meeting (load %s)\n", reads / 4, Seats(),
                 Slurp("/proc/loadavg").substr(1, 14).c_str());
