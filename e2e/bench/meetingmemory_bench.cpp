@@ -245,10 +245,11 @@ TEST_F(MeetingMemory, VideoMeetingBesideABareWindow)
         ASSERT_TRUE(Read(bare.pid(), window));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    // Both rooms still show both tiles: the figures are of a meeting.
+    // Every room still shows every tile: the figures are of a meeting.
     for (Seat& seat : m_seats) {
-        if (!paged)
+        if (!paged) {
             EXPECT_TRUE(seat.roomShowsEverybody(m_number, Everybody())) << seat.client->label();
+        }
     }
     EXPECT_EQ(script().members(gid).size(), m_seats.size());
 
