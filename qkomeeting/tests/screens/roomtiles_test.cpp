@@ -5,6 +5,9 @@
 #include "roomscreensfixture.h"
 
 #include <QRect>
+
+#include <json/json.h>
+#include <cstdlib>
 #include <QVariant>
 
 #include <map>
@@ -107,6 +110,32 @@ TEST_F(RoomScreensTest, ATilesMenuOpensWithoutABlackBlock)
     Picture(menu, QStringLiteral("room-tiles-menu"),
             {{"toolButtonRename", "toolButtonExitMeeting"}, {QStringLiteral("改名")}});
     menu->hide();
+}
+
+// A member asks to share: the host's room shows its request notice over the
+// tool bar's people button, the tool bar with it, for a few seconds.
+TEST_F(RoomScreensTest, AShareRequestComesUpOverThePeopleButton)
+{
+    ASSERT_TRUE(Participants(2));
+    Present(room);
+    ASSERT_TRUE(ParkPointer());
+    Json::Value application;
+    application["request_id"] = others[0]->uuid();
+    application["meeting_event"] = "040300";
+    ASSERT_TRUE(others[0]->send("apply", application));
+    QWidget* notice = nullptr;
+    ASSERT_TRUE(SpinUntil([&] { return (notice = Shown<QWidget>(room, "pushButtonRequestNotice")) != nullptr; }, 5000))
+        << "the share request shows nothing";
+    const QImage screen = GrabScreen();
+    SavePicture(room, screen, QStringLiteral("room-share-request"));
+    const auto faults = CheckShows(room, screen, {{"pushButtonRequestNotice", "toolbarWidget", "toolButtonAttendee"}, {}});
+    EXPECT_TRUE(faults.empty()) << Describe(faults).toStdString();
+    QWidget* people = Bar("toolButtonAttendee");
+    ASSERT_NE(people, nullptr);
+    const int middle = people->mapToGlobal(people->rect().center()).x();
+    const QRect at(notice->mapToGlobal(QPoint(0, 0)), notice->size());
+    EXPECT_LE(std::abs(at.center().x() - middle), 2) << "the notice is not over the people button";
+    EXPECT_LT(at.bottom(), people->mapToGlobal(QPoint(0, 0)).y() + people->height()) << "the notice is below the bar";
 }
 
 } // namespace
