@@ -4,10 +4,12 @@
 //
 // - BM_ShapeWholeFrame: read from the whole frame (the layer's earlier way).
 // - BM_ShapeChangedTiles: read again only in the tiles the segment touched,
-//   the region put together from the tiles' kept runs.
+//   the region put together from the tiles' kept runs, and what came and
+//   went there (what the X server is told) taken.
 //
 // Both give the region the layer's window is cut to; the counter "rects" is
 // its size in rectangles. Time is per segment.
+#include "benchstrokes.h"
 #include "sketchpad/layershape.h"
 
 #include <benchmark/benchmark.h>
@@ -22,37 +24,11 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
-
-struct Segment {
-    QPoint from, to;
-};
-
-std::vector<Segment> Strokes(int strokes, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> x(20, kWidth - 20), y(20, kHeight - 20), step(-24, 24);
-    std::vector<Segment> segments;
-    for (int s = 0; s < strokes; ++s) {
-        QPoint at(x(random), y(random));
-        for (int i = 0; i < 20; ++i) {
-            const QPoint next(std::clamp(at.x() + step(random), 0, kWidth - 1),
-                              std::clamp(at.y() + step(random), 0, kHeight - 1));
-            segments.push_back({at, next});
-            at = next;
-        }
-    }
-    return segments;
-}
-
-QRect Draw(QImage& frame, const Segment& s)
-{
-    QPainter p(&frame);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(220, 40, 40), 4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(s.from, s.to);
-    return QRect(s.from, s.to).normalized().adjusted(-4, -4, 4, 4);
-}
+using benchstrokes::Draw;
+using benchstrokes::kHeight;
+using benchstrokes::kWidth;
+using benchstrokes::Segment;
+using benchstrokes::Strokes;
 
 QImage Layer(int strokes)
 {
@@ -91,7 +67,9 @@ void BM_ShapeChangedTiles(benchmark::State& state)
         state.PauseTiming();
         const QRect changed = Draw(frame, more[i++ % more.size()]);
         state.ResumeTiming();
-        shape.Update(frame, QRegion(changed));
+        CTiledShape::Change change;
+        shape.Update(frame, QRegion(changed), &change);
+        benchmark::DoNotOptimize(change);
         benchmark::DoNotOptimize(shape.Region());
     }
     // The same region as a whole frame's reading gives.

@@ -2,6 +2,7 @@
 
 #include <Common/log.h>
 #include <platform/x11inputcatcher.h>
+#include <platform/x11shape.h>
 #include <platform/x11windows.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStyleHints>
+#include <QTimer>
 #include <QTransform>
 #include <QWheelEvent>
 #include <QWidget>
@@ -30,6 +32,14 @@ constexpr int64_t kAskCompositorMs = 1000;
 constexpr int kArrowGlyph = 68;
 constexpr int kCrossGlyph = 34;
 constexpr const wchar_t* kTag = L"CLayerShape";
+// A shape the server refused (its window not there yet) is set again after
+// this long, a few times.
+constexpr int kShapeRetryMs = 50;
+constexpr int kShapeRetries = 20;
+// The server is told of a shape's changes at most this often.
+constexpr int64_t kSendEveryMs = 30;
+// While the server is still at the last changes, it is asked again after this.
+constexpr int64_t kAskAgainMs = 5;
 // The layer's empty parts are not wholly see-through: a faint wash keeps
 // them taking the pointer where a compositor blends. Up to this alpha a
 // pixel counts as nothing drawn (a stroke's softest edge goes with it).
@@ -137,17 +147,22 @@ void CTiledShape::Reset(const QImage& frame)
     Update(frame, QRegion(QRect(QPoint(0, 0), _size)));
 }
 
-void CTiledShape::Update(const QImage& frame, const QRegion& changed)
+bool CTiledShape::Update(const QImage& frame, const QRegion& changed, Change* change)
 {
+    if (change)
+        *change = Change();
     if (frame.isNull()) {
         _size = QSize();
         _tiles.clear();
         _bands.clear();
         _region = QRegion();
-        return;
+        _stale = false;
+        return false;
     }
-    if (frame.size() != _size || _tiles.empty())
-        return Reset(frame);
+    if (frame.size() != _size || _tiles.empty()) {
+        Reset(frame);
+        return false;
+    }
     // A frame without alpha draws all of itself.
     const QImage argb = frame.format() == QImage::Format_ARGB32_Premultiplied || frame.format() == QImage::Format_ARGB32
                             ? frame
@@ -167,12 +182,35 @@ void CTiledShape::Update(const QImage& frame, const QRegion& changed)
     for (int row = 0; row < _rows; ++row)
         for (int column = 0; column < _columns; ++column)
             if (touched[size_t(row) * size_t(_columns) + size_t(column)]) {
+                const size_t tile = size_t(row) * size_t(_columns) + size_t(column);
+                const QRegion before = change ? TileRegion(tile) : QRegion();
                 ReadTile(argb, column, row);
                 rows[size_t(row)] = 1;
                 any = true;
+                if (change) {
+                    const QRegion after = TileRegion(tile);
+                    for (const QRect& r : after - before)
+                        change->added.push_back(r);
+                    for (const QRect& r : before - after)
+                        change->removed.push_back(r);
+                }
             }
     if (any)
         Rebuild(rows);
+    return true;
+}
+
+QRegion CTiledShape::TileRegion(size_t tile) const
+{
+    // A tile's runs are row by row, apart within a row: already banded.
+    std::vector<QRect> rects;
+    rects.reserve(_tiles[tile].size());
+    for (const Run& run : _tiles[tile])
+        rects.emplace_back(run.x, run.y, run.width, 1);
+    QRegion region;
+    if (!rects.empty())
+        region.setRects(rects.data(), int(rects.size()));
+    return region;
 }
 
 void CTiledShape::ReadTile(const QImage& argb, int column, int row)
@@ -225,6 +263,14 @@ void CTiledShape::Rebuild(const std::vector<uint8_t>& rows)
             }
         }
     }
+    _stale = true;
+}
+
+const QRegion& CTiledShape::Region() const
+{
+    if (!_stale)
+        return _region;
+    _stale = false;
     size_t count = 0;
     for (const std::vector<QRect>& band : _bands)
         count += band.size();
@@ -235,6 +281,7 @@ void CTiledShape::Rebuild(const std::vector<uint8_t>& rows)
     _region = QRegion();
     if (!_rects.empty())
         _region.setRects(_rects.data(), int(_rects.size()));
+    return _region;
 }
 
 bool CLayerShape::Composited()
@@ -260,20 +307,24 @@ const QRegion& Nothing()
 void CLayerShape::FrameShown(const QImage& frame, const QRegion& changed)
 {
     if (!Composited()) {
-        QRegion drawn;
         if (frame.size() == _layer->size() && frame.hasAlphaChannel()) {
             // Read again only where the frame changed (all of it when the
             // layer was whole or its size is new).
-            if (!_cut || _tiles.Size() != frame.size())
-                _tiles.Reset(frame);
+            CTiledShape::Change change;
+            bool told = false;
+            if (_cut && _tiles.Size() == frame.size())
+                told = _tiles.Update(frame, changed, &change); // false: it started over
             else
-                _tiles.Update(frame, changed);
-            drawn = _tiles.Region();
+                _tiles.Reset(frame);
+            if (!_cut || !told)
+                CutTo(_tiles.Region());
+            else if (!change.Empty())
+                CutToChange(change);
         } else {
-            drawn = DrawnRegion(frame, _layer->size());
+            const QRegion drawn = DrawnRegion(frame, _layer->size());
+            if (!_cut || drawn != _drawn)
+                CutTo(drawn);
         }
-        if (!_cut || drawn != _drawn)
-            CutTo(drawn);
     }
     Follow();
 }
@@ -281,24 +332,152 @@ void CLayerShape::FrameShown(const QImage& frame, const QRegion& changed)
 void CLayerShape::SetHidden(bool hidden)
 {
     _hidden = hidden;
-    if (!hidden && !_cut)
-        _layer->clearMask();
     Follow();
     _layer->update();
 }
 
 void CLayerShape::CutTo(const QRegion& drawn)
 {
-    const bool grows = !_cut || !(drawn - _drawn).isEmpty();
     if (!_cut)
         Util::Log::Info(kTag, L"no compositor: the layer is cut to what it draws");
+    const QRegion grown = _cut ? drawn - Drawn() : QRegion(_layer->rect());
     _drawn = drawn;
+    _drawn_in_tiles = false;
     _cut = true;
-    if (!_hidden)
-        _layer->setMask(drawn.isEmpty() ? Nothing() : drawn);
+    _server_shape = Shape::Unknown;
+    SyncShape();
     // Pixels outside the old cut were never put on the screen.
-    if (grows)
-        _layer->update();
+    if (!grown.isEmpty())
+        _layer->update(grown);
+}
+
+void CLayerShape::CutToChange(const CTiledShape::Change& change)
+{
+    _drawn_in_tiles = true;
+    _drawn = QRegion();
+    SyncShape(&change);
+}
+
+void CLayerShape::SendPending()
+{
+    const uintptr_t window = _server_window;
+    if (!_server || _server_shape != Shape::Drawn || !window ||
+        (_pending_added.isEmpty() && _pending_removed.isEmpty()))
+        return;
+    // Each telling makes the server work out the window's clipping and
+    // exposures again at the cost of the whole shape: a stroke's changes
+    // are told together, never while it is still at the last ones, and no
+    // sooner than twice what those cost it.
+    const int64_t now = NowMs();
+    int64_t wait = 0;
+    if (_sent_ms >= 0) {
+        const int64_t cost = _server->LastCostMs();
+        wait = cost < 0 ? kAskAgainMs : _sent_ms + std::max(kSendEveryMs, 2 * cost) - now;
+    }
+    if (wait > 0) {
+        if (!_send_timer) {
+            _send_timer = new QTimer(this);
+            _send_timer->setSingleShot(true);
+            connect(_send_timer, &QTimer::timeout, this, [this] {
+                SyncShape();
+                SendPending();
+            });
+        }
+        if (!_send_timer->isActive())
+            _send_timer->start(int(std::min<int64_t>(wait, kSendEveryMs)));
+        return;
+    }
+    if (_send_timer)
+        _send_timer->stop();
+    const auto rects = [](const QRegion& in) {
+        std::vector<platform::x11::ShapeRect> out;
+        out.reserve(size_t(in.rectCount()));
+        for (const QRect& r : in)
+            out.push_back({r.x(), r.y(), r.width(), r.height()});
+        return out;
+    };
+    _server->Remove(window, rects(_pending_removed));
+    _server->Add(window, rects(_pending_added));
+    _sent_ms = NowMs();
+    // The server asks for the uncovered pixels again; they are painted at
+    // once all the same, in case its asking comes before the frame is kept.
+    const QRegion grown = _pending_added;
+    _pending_added = QRegion();
+    _pending_removed = QRegion();
+    _layer->update(grown);
+}
+
+void CLayerShape::SetQtShape()
+{
+    // Qt sets the whole shape each time; only where the server cannot be
+    // told changes.
+    if (_hidden)
+        _layer->setMask(Nothing());
+    else if (_cut)
+        _layer->setMask(Drawn().isEmpty() ? Nothing() : Drawn());
+    else
+        _layer->clearMask();
+}
+
+void CLayerShape::SyncShape(const CTiledShape::Change* change)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return SetQtShape();
+    if (!_server) {
+        _server = std::make_unique<platform::x11::WindowShape>();
+        if (!_server->ok())
+            Util::Log::Error(kTag, L"the X server's shape extension is out of reach: Qt sets the shape");
+    }
+    if (!_server->ok())
+        return SetQtShape();
+    // Not made yet: it is shaped when it is.
+    const uintptr_t window = uintptr_t(_layer->internalWinId());
+    if (!window)
+        return;
+    if (!_server->AllTaken() || window != _server_window)
+        _server_shape = Shape::Unknown;
+    const Shape wanted = _hidden ? Shape::Nothing : _cut ? Shape::Drawn : Shape::Whole;
+    if (wanted == _server_shape) {
+        if (wanted == Shape::Drawn && change) {
+            // Gained and lost since the last telling, each pixel as it stands now.
+            for (const QRect& r : change->removed) {
+                _pending_added -= r;
+                _pending_removed += r;
+            }
+            for (const QRect& r : change->added) {
+                _pending_removed -= r;
+                _pending_added += r;
+            }
+            SendPending();
+        }
+        return;
+    }
+    // The whole shape is told: what was waiting goes with it.
+    _pending_added = QRegion();
+    _pending_removed = QRegion();
+    if (window != _server_window)
+        _server->LeaveUncoveredToOwner(window);
+    bool taken = false;
+    if (wanted == Shape::Whole) {
+        taken = _server->Clear(window);
+    } else if (wanted == Shape::Nothing) {
+        taken = _server->Set(window, {});
+    } else {
+        std::vector<platform::x11::ShapeRect> all;
+        all.reserve(size_t(Drawn().rectCount()));
+        for (const QRect& r : Drawn())
+            all.push_back({r.x(), r.y(), r.width(), r.height()});
+        taken = _server->Set(window, all);
+    }
+    _server_window = window;
+    _server_shape = taken ? wanted : Shape::Unknown;
+    _sent_ms = NowMs();
+    if (taken) {
+        _shape_retries = 0;
+    } else if (_shape_retries++ < kShapeRetries) {
+        // Its window is not on the server yet (its maker has not sent it).
+        QTimer::singleShot(kShapeRetryMs, this, [this] { SyncShape(); });
+    }
 }
 
 void CLayerShape::Follow()
@@ -308,18 +487,12 @@ void CLayerShape::Follow()
         Util::Log::Info(kTag, L"a compositor came: the layer is whole again");
         _cut = false;
         _drawn = QRegion();
-        if (!_hidden)
-            _layer->clearMask();
+        _drawn_in_tiles = false;
         _layer->update();
     }
     if (!composited && !_cut)
         CutTo(QRegion());
-    // Kept against others who set the window's shape (a share's new place
-    // shows the whole window).
-    if (_hidden)
-        _layer->setMask(Nothing());
-    else if (_cut)
-        _layer->setMask(_drawn.isEmpty() ? Nothing() : _drawn);
+    SyncShape();
     PlaceCatcher();
 }
 
@@ -348,8 +521,17 @@ void CLayerShape::PlaceCatcher()
     }
     const QPoint at = _layer->mapToGlobal(QPoint(0, 0));
     const qreal ratio = _layer->devicePixelRatioF();
-    _catcher->Show(uintptr_t(_layer->winId()), int(at.x() * ratio), int(at.y() * ratio),
-                   int(_layer->width() * ratio), int(_layer->height() * ratio));
+    const QRect place(int(at.x() * ratio), int(at.y() * ratio), int(_layer->width() * ratio),
+                      int(_layer->height() * ratio));
+    const uintptr_t owner = uintptr_t(_layer->winId());
+    // Placed again only when it moves: each placing restacks it, which makes
+    // the server work out the cut layer's clipping again. Others' restacking
+    // it follows itself.
+    if (_catcher->IsShown() && place == _catcher_place && owner == _catcher_owner)
+        return;
+    _catcher->Show(owner, place.x(), place.y(), place.width(), place.height());
+    _catcher_place = place;
+    _catcher_owner = owner;
     // Events queued before the notifier saw the descriptor.
     TakeInput();
 }

@@ -17,10 +17,12 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 class QWidget;
 
 namespace platform::x11 {
 class InputCatcher;
+class WindowShape;
 }
 
 // The drawn pixels of a layer's frames kept tile by tile: a frame that
@@ -33,10 +35,17 @@ public:
 
     // Starts over from a whole frame (a new size, or nothing kept).
     void Reset(const QImage& frame);
-    // Re-reads the tiles `changed` (frame coordinates) touches. A frame of
-    // another size starts over.
-    void Update(const QImage& frame, const QRegion& changed);
-    const QRegion& Region() const { return _region; }
+    // What the drawn pixels gained and lost in an update.
+    struct Change {
+        std::vector<QRect> added, removed;
+        bool Empty() const { return added.empty() && removed.empty(); }
+    };
+    // Re-reads the tiles `changed` (frame coordinates) touches; `change`
+    // (when given) gets what came and went there. A frame of another size
+    // starts over: false, and `change` tells nothing.
+    bool Update(const QImage& frame, const QRegion& changed, Change* change = nullptr);
+    // Put together when asked: a frame's update only reads its tiles.
+    const QRegion& Region() const;
     QSize Size() const { return _size; }
 
 private:
@@ -44,14 +53,16 @@ private:
         int y, x, width;
     };
     void ReadTile(const QImage& argb, int column, int row);
+    QRegion TileRegion(size_t tile) const;
     void Rebuild(const std::vector<uint8_t>& rows);
 
     QSize _size;
     int _columns = 0, _rows = 0;
     std::vector<std::vector<Run>> _tiles; // each tile's runs, row by row
     std::vector<std::vector<QRect>> _bands; // each row of tiles' rectangles
-    std::vector<QRect> _rects;
-    QRegion _region;
+    mutable std::vector<QRect> _rects;
+    mutable QRegion _region;
+    mutable bool _stale = false;
 };
 
 class CLayerShape : public QObject {
@@ -88,15 +99,36 @@ private:
     // Shape and catcher as the layer and the compositor stand now.
     void Follow();
     void CutTo(const QRegion& drawn);
+    // Cut as the tiles are now, which changed by `change` since.
+    void CutToChange(const CTiledShape::Change& change);
+    const QRegion& Drawn() const { return _drawn_in_tiles ? _tiles.Region() : _drawn; }
+    void SendPending();
+    // The window's shape on the X server as the layer stands: only the
+    // rectangles of `change` when the server holds the shape before it,
+    // else all of it.
+    void SyncShape(const CTiledShape::Change* change = nullptr);
+    void SetQtShape();
     void PlaceCatcher();
     void MirrorCursor();
     void TakeInput();
 
     QWidget* _layer;
     std::unique_ptr<platform::x11::InputCatcher> _catcher;
+    std::unique_ptr<platform::x11::WindowShape> _server;
+    enum class Shape { Unknown, Whole, Nothing, Drawn };
+    Shape _server_shape = Shape::Unknown;
+    uintptr_t _server_window = 0;
+    int _shape_retries = 0;
+    QRect _catcher_place;
+    uintptr_t _catcher_owner = 0;
     QSocketNotifier* _notifier = nullptr;
     QRegion _drawn;
+    bool _drawn_in_tiles = false;
     CTiledShape _tiles;
+    // Changes not yet told to the server: it is told at most so often.
+    QRegion _pending_added, _pending_removed;
+    QTimer* _send_timer = nullptr;
+    int64_t _sent_ms = -1;
     bool _cut = false;
     bool _hidden = false;
     bool _composited = true;

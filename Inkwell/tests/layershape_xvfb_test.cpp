@@ -29,6 +29,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 #undef None
 #undef Bool
 #undef Status
@@ -79,6 +80,13 @@ public:
         SetFrame(frame);
         repaint();
         shape->FrameShown(frame);
+    }
+    // As the board presents a frame changed in a few places.
+    void Change(const QImage& frame, const QRegion& changed)
+    {
+        UpdateFrame(frame, changed);
+        repaint();
+        shape->FrameShown(frame, changed);
     }
     CLayerShape* shape;
     std::vector<QPoint> presses;
@@ -288,6 +296,70 @@ TEST_F(LayerShapeTest, APressWhereNothingIsDrawnReachesTheLayer)
     EXPECT_LE((layer.presses[0] - from).manhattanLength(), 1);
     EXPECT_LE((layer.releases[0] - to).manhattanLength(), 1);
     EXPECT_GE(layer.moves.size(), 5u);
+}
+
+// The layer's shape on the X server follows each frame's changes (strokes
+// that come, go and come back, the layer hidden and shown, far from each
+// other on the layer): the server's own rectangles are the drawn pixels and
+// the screen shows the strokes and nothing else of the layer.
+TEST_F(LayerShapeTest, TheServersShapeFollowsEachChange)
+{
+    const QRect a(20, 20, 30, 12), b(300, 230, 40, 30), c(150, 120, 60, 4);
+    QImage frame(Place().size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(0, 0, 0, 1));
+    const auto paint = [&](const QRect& r, bool ink) {
+        QPainter p(&frame);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, ink ? QColor::fromRgb(kInk) : QColor(0, 0, 0, 1));
+        return QRegion(r);
+    };
+    const auto serverShape = [&] {
+        QRegion shape;
+        int count = 0, ordering = 0;
+        XSync(dpy, False);
+        if (XRectangle* rects = XShapeGetRectangles(dpy, Window(layer.winId()), ShapeBounding, &count, &ordering)) {
+            for (int i = 0; i < count; ++i)
+                shape += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+            XFree(rects);
+        }
+        return shape;
+    };
+    layer.Show(frame);
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        QRegion shows;
+    } steps[] = {
+        {"one stroke", [&] { layer.Change(frame, paint(a, true)); }, QRegion(a)},
+        {"a second far away", [&] { layer.Change(frame, paint(b, true)); }, QRegion(a) + b},
+        {"the first erased", [&] { layer.Change(frame, paint(a, false)); }, QRegion(b)},
+        {"half the second erased", [&] { layer.Change(frame, paint(b.adjusted(0, 0, -20, 0), false)); },
+         QRegion(b.adjusted(20, 0, 0, 0))},
+        {"hidden", [&] { layer.shape->SetHidden(true); }, QRegion()},
+        {"a stroke while hidden", [&] { layer.Change(frame, paint(c, true)); }, QRegion()},
+        {"shown again", [&] { layer.shape->SetHidden(false); }, QRegion(c) + b.adjusted(20, 0, 0, 0)},
+        {"all erased", [&] { layer.Change(frame, paint(QRect(QPoint(0, 0), frame.size()), false)); }, QRegion()},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.step();
+        QImage shot;
+        QRegion shape;
+        const bool follows = SpinUntil([&] {
+            shape = serverShape();
+            if (s.shows.isEmpty() ? shape.intersects(layer.rect()) : !(shape ^ s.shows).isEmpty())
+                return false;
+            shot = Screen();
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    if (!Near(shot.pixel(x, y), s.shows.contains(QPoint(x, y)) ? kInk : kBelow))
+                        return false;
+            return true;
+        });
+        EXPECT_TRUE(follows) << "the server's shape is " << shape.boundingRect().x() << ","
+                             << shape.boundingRect().y() << " " << shape.boundingRect().width() << "x"
+                             << shape.boundingRect().height() << " in " << shape.rectCount() << " rectangles";
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The layer's drawn region kept by tiles: after each change of a frame,
 // re-reading only the tiles the change touches gives what reading the whole
-// frame gives.
+// frame gives, and what it tells came and went is exactly the difference,
+// inside the touched tiles (the X server is told only that).
 #include "sketchpad/layershape.h"
 
 #include <QPainter>
@@ -46,10 +47,23 @@ TEST(TiledShapeTest, EachChangeGivesTheWholeFramesRegion)
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
+        const QRegion before = shape.Region();
         const QRect changed = s.change();
-        shape.Update(frame, QRegion(changed));
+        CTiledShape::Change change;
+        EXPECT_TRUE(shape.Update(frame, QRegion(changed), &change));
         const QRegion whole = CLayerShape::DrawnRegion(frame, size);
         EXPECT_EQ(shape.Region(), whole) << (shape.Region() ^ whole).rectCount() << " rectangles apart";
+        const int t = CTiledShape::kTile;
+        const QRect tiles = QRect(QPoint(changed.left() / t * t, changed.top() / t * t),
+                                  QPoint(changed.right() / t * t + t - 1, changed.bottom() / t * t + t - 1));
+        QRegion added, removed;
+        for (const QRect& r : change.added)
+            added += r;
+        for (const QRect& r : change.removed)
+            removed += r;
+        EXPECT_TRUE((added ^ (whole - before)).isEmpty()) << "added is not what came";
+        EXPECT_TRUE((removed ^ (before - whole)).isEmpty()) << "removed is not what went";
+        EXPECT_TRUE((added + removed - QRegion(tiles)).isEmpty()) << "told beyond the touched tiles";
     }
     // A frame of another size starts over.
     QImage other(QSize(300, 200), QImage::Format_ARGB32_Premultiplied);
@@ -58,7 +72,10 @@ TEST(TiledShapeTest, EachChangeGivesTheWholeFramesRegion)
         QPainter p(&other);
         p.fillRect(QRect(100, 100, 20, 20), ink);
     }
-    shape.Update(other, QRegion(QRect(0, 0, 1, 1)));
+    CTiledShape::Change change;
+    change.added.push_back(QRect(1, 1, 1, 1));
+    EXPECT_FALSE(shape.Update(other, QRegion(QRect(0, 0, 1, 1)), &change)) << "a new size tells no change";
+    EXPECT_TRUE(change.Empty());
     EXPECT_EQ(shape.Size(), other.size());
     EXPECT_TRUE((shape.Region() ^ QRegion(QRect(100, 100, 20, 20))).isEmpty());
     EXPECT_EQ(shape.Region(), CLayerShape::DrawnRegion(other, other.size()));

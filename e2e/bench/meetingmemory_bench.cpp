@@ -1,4 +1,5 @@
-// Memory of each whole client in a two-person video meeting, beside a bare
+// Memory of each whole client in a video meeting of two persons or more
+// (KM_MEMORY_SEATS, 2 unless told), beside a bare
 // Qt Widgets window on the same kind of display. The clients sign in, meet
 // with both cameras on and see each other's tiles, as the end-to-end tests
 // run them; then each client's memory is read from /proc for a while, with
@@ -158,11 +159,33 @@ std::vector<std::pair<std::string, long>> Items(pid_t pid)
     return items;
 }
 
+// How many persons meet: KM_MEMORY_SEATS, 2 unless told (each a whole
+// client on a display of its own).
+constexpr int kMostSeats = 26;
+int Seats()
+{
+    const char* seats = std::getenv("KM_MEMORY_SEATS");
+    return seats ? std::clamp(std::atoi(seats), 2, kMostSeats) : 2;
+}
+
 class MeetingMemory : public MeetingFixture {
 protected:
+    std::vector<std::string> Labels() const override
+    {
+        std::vector<std::string> labels;
+        for (int i = 0; i < Seats(); ++i)
+            labels.push_back(std::string(1, char('A' + i)));
+        return labels;
+    }
     std::vector<Account> Accounts() const override
     {
-        return {{"13800000031", "Ab123456", "钱红"}, {"13800000032", "Cd654321", "郑军"}};
+        std::vector<Account> accounts = {{"13800000031", "Ab123456", "钱红"}, {"13800000032", "Cd654321", "郑军"}};
+        for (int i = 2; i < Seats(); ++i) {
+            const std::string n = std::to_string(i);
+            accounts.push_back({"138000001" + std::string(2 - std::min<size_t>(2, n.size()), '0') + n, "Ab123456",
+                                "参会" + std::to_string(i + 1)});
+        }
+        return accounts;
     }
     std::string EvidencePrefix() const override { return "memory"; }
 };
@@ -175,12 +198,33 @@ void Print(const char* who, const Figures& f)
                 f.pssFileKb / 1024.0, f.pssShmemKb / 1024.0, f.threads, f.cpuLast - f.cpuFirst);
 }
 
-TEST_F(MeetingMemory, TwoPersonVideoMeetingBesideABareWindow)
+// A room shows six tiles a page: with more persons the rest are a page on,
+// and a room is looked for with the cloud counting everybody in.
+constexpr size_t kTilesOnAPage = 6;
+
+TEST_F(MeetingMemory, VideoMeetingBesideABareWindow)
 {
-    LogInAndMeet();
+    const bool paged = size_t(Seats()) > kTilesOnAPage;
+    if (!paged) {
+        LogInAndMeet();
+    } else {
+        StartAndSignIn();
+        if (!HasFatalFailure())
+            StartMeeting(m_seats.front());
+        for (size_t i = 1; i < m_seats.size() && !HasFatalFailure(); ++i)
+            Join(m_seats[i]);
+        for (size_t i = 0; i < m_seats.size() && !HasFatalFailure(); ++i)
+            FindRoom(m_seats[i], {});
+    }
     if (HasFatalFailure())
         return;
-    ASSERT_EQ(m_seats.size(), 2u);
+    ASSERT_EQ(m_seats.size(), size_t(Seats()));
+    std::string gid;
+    if (const auto meeting = script().get("meeting", m_number))
+        gid = (*meeting)["global_meeting_id"].asString();
+    ASSERT_FALSE(gid.empty()) << "the cloud holds no meeting " << m_number;
+    ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == m_seats.size(); }))
+        << "the cloud does not count everybody in the meeting";
 
     // The bare window stays up on A's display while it is read.
     km::test::ChildProcess::Options options;
@@ -201,11 +245,15 @@ TEST_F(MeetingMemory, TwoPersonVideoMeetingBesideABareWindow)
         ASSERT_TRUE(Read(bare.pid(), window));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    // Both rooms still show both tiles: the figures are of a meeting.
-    for (Seat& seat : m_seats)
-        EXPECT_TRUE(seat.roomShowsEverybody(m_number, Everybody())) << seat.client->label();
+    // Every room still shows every tile: the figures are of a meeting.
+    for (Seat& seat : m_seats) {
+        if (!paged) {
+            EXPECT_TRUE(seat.roomShowsEverybody(m_number, Everybody())) << seat.client->label();
+        }
+    }
+    EXPECT_EQ(script().members(gid).size(), m_seats.size());
 
-    std::printf("\nmemory over %d s of a two-person video meeting (load %s)\n", reads / 4,
+    std::printf("\nmemory over %d s of a %d-person video meeting (load %s)\n", reads / 4, Seats(),
                 Slurp("/proc/loadavg").substr(1, 14).c_str());
     for (size_t s = 0; s < m_seats.size(); ++s)
         Print(("client " + m_seats[s].client->label()).c_str(), clients[s]);

@@ -2,10 +2,15 @@
 // its own with a window manager, whole clients, real X input. The cloud is
 // ended with SIGKILL; the clients start it again by themselves and all three
 // are back in the same meeting, each room showing everybody's tile. What is
-// checked is read from the X servers and the cloud. Pictures go to
+// checked is read from the X servers and the cloud; no room tells of a
+// member who never left as one who joined. Pictures go to
 // build/e2e-artifacts/ as "restart-<step>-<client>-room.png".
 
 #include "meetingfixture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace e2e;
 
@@ -45,6 +50,27 @@ TEST_F(CloudRestartTest, ThreeClientsAreBackInTheirMeetingWithTheirTilesAfterThe
     CrashCloudAndAwaitMembers(gid, 3, std::chrono::seconds(20));
     if (HasFatalFailure())
         return;
+    // The members come back one by one: each room's notices of "<name> 加入会议"
+    // (three seconds each) are looked for while the last ones would show.
+    std::vector<std::string> told;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (Seat& seat : m_seats)
+            for (const Account& other : Everybody()) {
+                if (other.phone == seat.account.phone)
+                    continue;
+                const std::string notice = other.nickname + " 加入会议";
+                const std::string who = seat.client->label() + ": " + notice;
+                if (std::find(told.begin(), told.end(), who) == told.end() &&
+                    seat.windowWith(NameContains(notice)).has_value()) {
+                    told.push_back(who);
+                    Keep(seat, "notice");
+                }
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(told.empty()) << "rooms told of joins by members who never left: " << told.size() << ", first "
+                              << (told.empty() ? std::string() : told.front());
     EXPECT_EQ((*script().get("meeting", m_number))["global_meeting_id"].asString(), gid) << "the same meeting";
     EXPECT_NE(CloudNow().first, before.first) << "the new instance listens elsewhere";
     for (Seat& seat : m_seats) {

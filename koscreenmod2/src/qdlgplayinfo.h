@@ -24,6 +24,8 @@ QColor faceColor(int iFaceColor);
 // for a share its title, the paused screen and the watermark.
 class QDlgPlayInfo final : public QWidget {
     Q_OBJECT
+    // Where its ••• button is drawn (for what must keep clear of it).
+    Q_PROPERTY(QRect moreRect READ moreRect)
 public:
     explicit QDlgPlayInfo(QWidget* parent);
 

@@ -3,6 +3,7 @@
 #include <KOScreenMod2/qdlgscreen.h>
 
 #include "cplaywidget.h"
+#include "qdlgplayinfo.h"
 #include "personinfo.h"
 #include "qdlgpicinpic.h"
 #include "qkoscreenconfig.h"
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace koscreen;
@@ -26,6 +28,33 @@ QKOScreenConfig* cfg() { return QKOScreenConfig::GetInstance(); }
 constexpr int64_t kPageTurnDebounceMs = 80;
 constexpr int kDragTurnPx = 40;
 constexpr int kCtrlMargin = 24;
+// Between a page arrow and a tile button it keeps clear of.
+constexpr int kClearOfButtonPx = 4;
+
+// A side's page arrow stands at the middle of its side, where two rows of
+// tiles meet and the upper tile keeps its ••• button in its corner: an
+// arrow that would cover one goes down clear of it.
+void KeepClearOfTileButtons(QWidget* screen, QWidget* arrow, int middleY)
+{
+    arrow->move(arrow->x(), middleY);
+    if (!arrow->isVisible())
+        return;
+    for (int round = 0; round < 4; ++round) {
+        const QRect at(arrow->mapToGlobal(QPoint(0, 0)), arrow->size());
+        int below = -1;
+        for (QDlgPlayInfo* info : screen->findChildren<QDlgPlayInfo*>()) {
+            if (!info->isVisible())
+                continue;
+            const QRect more = info->moreRect();
+            const QRect button(info->mapToGlobal(more.topLeft()), more.size());
+            if (!more.isEmpty() && button.intersects(at))
+                below = std::max(below, button.bottom() + 1 + kClearOfButtonPx);
+        }
+        if (below < 0)
+            return;
+        arrow->move(arrow->x(), arrow->y() + (below - at.top()));
+    }
+}
 } // namespace
 
 int QDlgScreen::pageCount() const
@@ -94,6 +123,8 @@ void QDlgScreen::testShowPageButton(const QRect* rc)
             if ((m_iPageIdx + 1) * layout::kTilesPerPage < n)
                 m_pCtrlNext->showAndRaise();
         }
+        for (QMyPageCtrl* ctrl : {m_pCtrlPre, m_pCtrlNext})
+            KeepClearOfTileButtons(this, ctrl, (H - m_pCtrlPre->height()) / 2);
         return;
     }
     if (!rc || mode < 5 || mode > 8)

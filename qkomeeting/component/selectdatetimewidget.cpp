@@ -6,6 +6,7 @@
 #include "windowshape.h"
 
 #include <QCursor>
+#include <QFrame>
 #include <QDebug>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,6 +58,11 @@ int SelectDateTimeWidget::DaysOfMonth(int year, int month)
     return kDaysPerMonth[IsLeapYear(year) ? 1 : 0][month];
 }
 
+QRect SelectDateTimeWidget::BodyRect() const
+{
+    return ui->frameBackground->geometry().adjusted(-1, -1, 1, 1);
+}
+
 int SelectDateTimeWidget::WeekdayOf(int year, int month, int day)
 {
     // January and February count as months 13 and 14 of the year before.
@@ -77,9 +83,18 @@ SelectDateTimeWidget::SelectDateTimeWidget(QWidget* parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
+    // Its outline, a pixel around its body, behind it: white on the white
+    // scheduling page it would not stand out.
+    auto* outline = new QFrame(this);
+    outline->setObjectName(QStringLiteral("frameOutline"));
+    outline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    outline->setStyleSheet(
+        QStringLiteral("#frameOutline{background:#d5d8de;border:none;border-radius:9px;}"));
+    outline->setGeometry(ui->frameBackground->geometry().adjusted(-1, -1, 1, 1));
+    outline->lower();
     // Its margin and rounded corners are transparent: without a compositing
-    // manager they would show black, so the picker is cut to its frame.
-    KeepWindowShapeToBody(this, ui->frameBackground, 8);
+    // manager they would show black, so the picker is cut to its outline.
+    KeepWindowShapeToBody(this, outline, 9);
 
     ui->labelYearMonth->setStyleSheet(QStringLiteral(
         "QLabel#labelYearMonth{font-family:'Microsoft YaHei'; font-size: 16px;font-weight:400;color:#2B2F37;}"));

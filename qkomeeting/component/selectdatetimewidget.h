@@ -17,6 +17,9 @@ class SelectDateTimeWidget;
 class SelectDateTimeWidget : public QDialog {
     Q_OBJECT
 public:
+    // Where it shows itself, in its own coordinates (the rest is cut away
+    // or see-through).
+    QRect BodyRect() const;
     explicit SelectDateTimeWidget(QWidget* parent = nullptr);
     ~SelectDateTimeWidget() override;
 

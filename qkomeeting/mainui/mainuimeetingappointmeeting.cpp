@@ -15,6 +15,7 @@
 #include <komeetingdll/kosignalhelper.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 bool MainUiMeetingAppointMeeting::s_bLastPrivateLogin = false;
 
@@ -395,6 +398,39 @@ void MainUiMeetingAppointMeeting::OnDateTimeSelected(int year, int month, int da
     }
 }
 
+namespace {
+// Between the picked field's row and the picker.
+constexpr int kPickerGap = 4;
+} // namespace
+
+int MainUiMeetingAppointMeeting::RowSafeTop(int top, int least, int left, const QRect& body) const
+{
+    // The picker's edges land between the form's rows, never through one (it
+    // cut the end row's label and fields in half).
+    std::vector<QRect> rows;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != window() || !(qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)))
+            continue;
+        const QRect r(w->mapTo(this, QPoint(0, 0)), w->size());
+        if (r.right() >= left + body.left() && r.left() <= left + body.right())
+            rows.push_back(r);
+    }
+    const auto cuts = [&rows](int edge) {
+        return std::any_of(rows.begin(), rows.end(), [edge](const QRect& r) { return r.top() < edge && edge <= r.bottom(); });
+    };
+    // Looked for a little way down from `top`: the nearest place where
+    // neither edge cuts a row, else where at least the top one cuts none.
+    constexpr int kLookDownPx = 120;
+    const int from = std::max(top, least - body.top());
+    for (int y = from; y <= from + kLookDownPx; ++y)
+        if (!cuts(y + body.top()) && !cuts(y + body.bottom()))
+            return y;
+    for (int y = from; y <= from + kLookDownPx; ++y)
+        if (!cuts(y + body.top()))
+            return y;
+    return from;
+}
+
 bool MainUiMeetingAppointMeeting::eventFilter(QObject* watched, QEvent* event)
 {
     const bool startPair = watched == lineEditFromDate || watched == lineEditFromTime;
@@ -411,7 +447,10 @@ bool MainUiMeetingAppointMeeting::eventFilter(QObject* watched, QEvent* event)
             m_pDateTimeWidget->setDateTime(-1, -1, -1, -1, -1, -1);
         }
         const int top = date->mapTo(this, QPoint(0, 0)).y();
-        const QPoint local(132, top + date->height() + 40);
+        // Just below the pair's row (40 px lower it cut the next row in half),
+        // its edges between rows.
+        const QRect body = m_pDateTimeWidget->BodyRect();
+        const QPoint local(132, RowSafeTop(top + date->height() + kPickerGap - body.top(), top + date->height(), 132, body));
         m_pDateTimeWidget->move(m_pDateTimeWidget->isWindow() ? mapToGlobal(local) : local);
         m_pDateTimeWidget->showNormal();
         m_pDateTimeWidget->raise();

@@ -44,6 +44,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Where a pop-up showing `body` of itself, asked at `top`, cuts none of
+    // the form's rows (not above `least`).
+    int RowSafeTop(int top, int least, int left, const QRect& body) const;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

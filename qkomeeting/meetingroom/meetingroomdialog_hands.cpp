@@ -132,7 +132,9 @@ QPoint MeetingRoomDialog::HandsLink::HandUpNoticeAnchor() const
 {
     // Over the tool bar's attendee button: the bar is centred in full screen.
     ToolBarWidget* bar = m_room.ui->toolbarWidget;
-    const int x = bar->GetAttendeeButtonX();
+    // The button's middle (its left edge put the notice beside it).
+    const QWidget* people = bar->Button("toolButtonAttendee");
+    const int x = bar->GetAttendeeButtonX() + (people ? people->width() / 2 : 0);
     if (m_room.m_frame->Window().IsFullScreen())
         return QPoint(x + (m_room.ui->MeetingRoomDialogFrame->width() - bar->width()) / 2, m_room.height() - 140);
     const int m = m_room.GetLayoutLeftMargin();

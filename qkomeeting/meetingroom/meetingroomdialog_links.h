@@ -589,6 +589,7 @@ class MeetingRoomDialog::RosterLink : public RoomRosterHost {
 public:
     explicit RosterLink(MeetingRoomDialog& room) : m_room(room) {}
     bool HoldJoin(const FullCustomerInfo& joined) override;
+    bool ReturnsAfterRejoin(const std::string& userId) override;
     void UserVideoAvailable(const std::string& userId) override { m_room.OnUserVideoAvailable(userId, true); }
     void UserAudioAvailable(const std::string& userId) override { m_room.OnUserAudioAvailable(userId, true); }
     void UserStreamAvailable(const std::string& userId, bool audio, bool video) override

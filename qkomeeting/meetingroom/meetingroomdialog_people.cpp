@@ -101,6 +101,11 @@ bool MeetingRoomDialog::RosterLink::HoldJoin(const FullCustomerInfo& joined)
     return m_room.m_passage->Join().HoldJoin(joined);
 }
 
+bool MeetingRoomDialog::RosterLink::ReturnsAfterRejoin(const std::string& userId)
+{
+    return m_room.m_passage->Join().ReturnsAfterRejoin(userId);
+}
+
 void MeetingRoomDialog::RosterLink::RefreshQos() { m_room.m_media->Settings().RefreshQos(); }
 
 void MeetingRoomDialog::RosterLink::RefreshQosView() { m_room.m_media->Settings().RefreshQosView(); }

@@ -2,6 +2,7 @@
 
 #include "qglobalfunc.h"
 #include "roomcontrolsresources.h"
+#include "windowshape.h"
 #include "common/utility.h"
 
 #include <komeetingdll/cglobal.h>
@@ -45,6 +46,8 @@ MoreMenuItem::MoreMenuItem(QWidget* parent)
 void MoreMenuItem::SetIconText(const QString& iconPath, const QString& text, bool exitItem)
 {
     m_qstrText = text;
+    // It paints its text itself: said to assistive tools by name.
+    setAccessibleName(text);
     m_bExitItem = exitItem;
     m_qstrIconPath = iconPath;
     QGlobalFunc::GetSvgImage(iconPath, 80, 40, m_imgIcon, false);
@@ -164,6 +167,8 @@ MoreMenuWidget::MoreMenuWidget(QWidget* parent)
     // The frame grows the menu from its panel's size.
     setFixedSize(widget->size());
     m_pShadowFrame = AddShadowFrame(this, widget, 8);
+    // The shadow's margin shows black where no compositing manager blends.
+    KeepWindowShapeToBody(this, m_pShadowFrame, 8);
     line->hide();
 }
 

@@ -37,6 +37,7 @@ RoomHands::RoomHands(QWidget* room, RoomHandsHost& host, Timing timing)
     : QObject(room), m_room(room), m_host(host), m_timing(timing)
 {
     m_pBtnHandUp = new QPushButton(room);
+    m_pBtnHandUp->setObjectName(QStringLiteral("pushButtonRequestNotice"));
     m_pBtnHandUp->setFixedSize(46, 39);
     m_pBtnHandUp->setFocusPolicy(Qt::NoFocus);
     m_pBtnHandUp->setStyleSheet(QStringLiteral("background: transparent;"));

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <map>
 // The room's side of a join: the messages and joins held while the room is
 // hidden (replayed in their order once it shows), the tiles of a join put
 // into the video area one by one, and the group switch's join record that
@@ -148,6 +150,8 @@ public:
     void OnMessage(const KoMsgPayload& payload);
     // A join after held messages waits behind them: true when held.
     bool HoldJoin(const FullCustomerInfo& joined);
+    // A member a re-join's answer left out, joining again soon after.
+    bool ReturnsAfterRejoin(const std::string& userId);
     // Once the room shows: what was held, in its order.
     void ReplayHeld();
     int HeldCount() const { return m_held.size(); }
@@ -194,6 +198,8 @@ private:
     };
     std::unique_ptr<RoomJoinHost> m_host;
     QList<Held> m_held;
+    // Members a re-join took away, and when (ms of the steady clock).
+    std::map<std::string, int64_t> m_goneAtRejoin;
     bool m_fillRunning = false;
     SharedEventRecord m_pGroupJoinMsg;
 };

@@ -25,6 +25,7 @@
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sharemanager.h>
 
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
@@ -612,11 +613,26 @@ void RoomJoin::CloseShareView(const std::string& shareTile)
 
 void RoomJoin::RemoveAbsent(const std::vector<std::string>& gone)
 {
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
     for (const std::string& id : gone) {
         qInfo() << "delete userID:" << id.c_str();
+        m_goneAtRejoin[id] = now;
         m_host->RemoveTile(id);
         QGlobalData::Instance()->DeleteVideoCtrlByUserID(id);
     }
+}
+
+bool RoomJoin::ReturnsAfterRejoin(const std::string& userId)
+{
+    // Members re-join one by one after a cloud restart: the first answers
+    // name only those back already.
+    constexpr int64_t kReturnMs = 120000;
+    const auto it = m_goneAtRejoin.find(userId);
+    if (it == m_goneAtRejoin.end())
+        return false;
+    const bool soon = QDateTime::currentMSecsSinceEpoch() - it->second <= kReturnMs;
+    m_goneAtRejoin.erase(it);
+    return soon;
 }
 
 void RoomJoin::FinishRejoin()

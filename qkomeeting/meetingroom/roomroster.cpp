@@ -170,7 +170,7 @@ void RoomRoster::OnJoined(const FullCustomerInfo& joined)
                  ".");
     const std::string userId = UserIdOf(joined.customer);
     if (!hub->GetVideoCtrlByUserID(userId)) {
-        if (JoinLeaveNoticeWanted())
+        if (JoinLeaveNoticeWanted() && !m_host->ReturnsAfterRejoin(userId))
             Toast::showTipMeetingRoom(QString::fromStdString(joined.userName) + Tr(" 加入会议"), m_room,
                                       m_area.ChatView(), QString(), 3000, true);
         auto* ctrl = new CVideoCtrl();

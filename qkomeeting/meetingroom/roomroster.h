@@ -27,6 +27,9 @@ public:
     virtual ~RoomRosterHost() = default;
     // A join after held messages waits behind them: true when it was held.
     virtual bool HoldJoin(const FullCustomerInfo& joined) = 0;
+    // Whether the member was taken away by a re-join that came before its
+    // own (the cloud back from a restart): its join is no news.
+    virtual bool ReturnsAfterRejoin(const std::string& /*userId*/) { return false; }
     // Streams reported before the member's control existed.
     virtual void UserVideoAvailable(const std::string& userId) = 0;
     virtual void UserAudioAvailable(const std::string& userId) = 0;

@@ -317,12 +317,14 @@ TEST(MeetingRoomStatesTest, TheHandUpNoticeFollowsTheRoomIntoAndOutOfTheMaximise
     QCoreApplication::processEvents();
     const QWidget* hand = MeetingRoomDialogTestAccess::HandUpNotice(room);
     ToolBarWidget* bar = MeetingRoomDialogTestAccess::form(room).toolbarWidget;
+    // Centred on the people button's middle.
+    const int middle = bar->GetAttendeeButtonX() + bar->Button("toolButtonAttendee")->width() / 2;
     room.slotShowMaximized();
-    EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2, room.height() - 120));
+    EXPECT_EQ(hand->pos(), QPoint(middle - hand->width() / 2, room.height() - 120));
     MeetingRoomDialogTestAccess::Geometry(room).ShowNormalState();
     const int m = MeetingRoomDialogTestAccess::LayoutMargins(room).left();
     ASSERT_EQ(m, 8);
-    EXPECT_EQ(hand->pos(), QPoint(bar->GetAttendeeButtonX() - hand->width() / 2 + m, room.height() - 120 - m));
+    EXPECT_EQ(hand->pos(), QPoint(middle - hand->width() / 2 + m, room.height() - 120 - m));
 }
 
 TEST(MeetingRoomFormTest, AFreshRoomIsHiddenWithItsSidePanelClosed)

@@ -280,8 +280,30 @@ TEST_F(ScreensTest, MainWindowPagesAfterRealClicks)
         QWidget* picker = nullptr;
         ASSERT_TRUE(SpinUntil([&] { return (picker = Shown<QWidget>(main, "SelectDateTimeWidget")) != nullptr; }))
             << "the date picker did not open";
-        // The form beneath, and the picker: a pop-up of its own.
-        Picture(main, QStringLiteral("main-schedule-picker"), WithNav(p.must), NavPictures(main));
+        // The form beneath where the picker leaves it in sight, and the
+        // picker: a pop-up of its own.
+        Shows beneath = WithNav(p.must);
+        const QRect over(picker->mapToGlobal(QPoint(0, 0)), picker->size());
+        const auto under = [&](const QWidget* w) {
+            return over.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+        };
+        QStringList inSight;
+        for (const QString& name : beneath.widgets) {
+            const QWidget* w = Shown<QWidget>(main, name.toLatin1().constData());
+            if (!w || !under(w))
+                inSight << name;
+        }
+        beneath.widgets = inSight;
+        QStringList saidInSight;
+        for (const QString& text : beneath.texts) {
+            bool hidden = false;
+            for (const QWidget* w : main->findChildren<QWidget*>())
+                hidden = hidden || (w->isVisible() && screens::SaidBy(w) == text && under(w));
+            if (!hidden)
+                saidInSight << text;
+        }
+        beneath.texts = saidInSight;
+        Picture(main, QStringLiteral("main-schedule-picker"), beneath, NavPictures(main));
         Picture(picker, QStringLiteral("main-schedule-picker-popup"),
                 {{"labelYearMonth", "widgetMonthDay", "widgetHour", "widgetMinute", "pushButtonOK"},
                  {QStringLiteral("确定"), QStringLiteral("现在"), QStringLiteral("清空")}});
