@@ -4,6 +4,8 @@
 // handler acts for. In process, on a cloud of its own.
 
 #include "cloudserver.h"
+#include "storedfiles.h"
+#include "uploadbody.h"
 
 #include "localcloud/jsonread.h"
 #include "testsupport/temphome.h"
@@ -141,11 +143,10 @@ TEST_F(CallerRows, EveryMeetingOperationActsForTheAdmittedCallerWhateverTheBodyN
          [&](int code, const Json::Value&) { EXPECT_NE(code, 0) << "Alice changed Bob's appointment"; }},
         {"deleteAppointment", remove,
          [&](int code, const Json::Value&) { EXPECT_NE(code, 0) << "Alice deleted Bob's appointment"; }},
+        // A package comes streamed, never in a parsed body.
         {"uploadLogFile", log,
          [&](int code, const Json::Value&) {
-             ASSERT_EQ(code, 0);
-             EXPECT_TRUE(std::filesystem::exists(m_dir.path() + "/uploads/" + std::to_string(alice.customerId) +
-                                                 "/x.zip"));
+             EXPECT_NE(code, 0);
              EXPECT_FALSE(std::filesystem::exists(m_dir.path() + "/uploads/" + std::to_string(bob.customerId)));
          }},
     };
@@ -154,6 +155,19 @@ TEST_F(CallerRows, EveryMeetingOperationActsForTheAdmittedCallerWhateverTheBodyN
         Json::Value data;
         const int code = meeting(alice, r.op, namingBob(r.body), data);
         r.check(code, data);
+    }
+    // The streamed package is the admitted caller's, whoever the body names.
+    {
+        localcloud::files::Incoming received(m_dir.path());
+        ASSERT_TRUE(received.ok());
+        ASSERT_TRUE(received.append("alice", 5));
+        ASSERT_TRUE(received.finish());
+        Json::Value named;
+        named["name"] = "x.zip";
+        Json::Value data;
+        EXPECT_EQ(localcloud::files::StoreLog(*m_cloud, alice, namingBob(named), received, data), 0);
+        EXPECT_TRUE(std::filesystem::exists(m_dir.path() + "/uploads/" + std::to_string(alice.customerId) + "/x.zip"));
+        EXPECT_FALSE(std::filesystem::exists(m_dir.path() + "/uploads/" + std::to_string(bob.customerId)));
     }
     // Bob's appointment is as Bob made it.
     Json::Value listed;
