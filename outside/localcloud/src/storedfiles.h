@@ -60,8 +60,8 @@ Charged Charge(CloudServer& cloud, const std::string& key, long long bytes, long
 bool Refund(CloudServer& cloud, const std::string& key, long long bytes);
 
 class Incoming;
-// A log package received into `file` ("name" and the caller's id in
-// `body`): counted against the caller's daily allowance, placed in the
+// A log package of `caller` received into `file` ("name" in `body`):
+// counted against the caller's daily allowance, placed in the
 // caller's folder of uploads; the meeting service's answer code.
 int StoreLog(CloudServer& cloud, const Caller& caller, const Json::Value& body, Incoming& file, Json::Value& data);
 
