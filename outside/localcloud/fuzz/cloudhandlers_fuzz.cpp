@@ -57,7 +57,8 @@ localcloud::CloudServer& Cloud()
         Json::Value session;
         session["user_id"] = "100001";
         session["service"] = "v2";
-        c->store().put("boardtoken", kBoardToken, session);
+        if (!c->store().put("boardtoken", kBoardToken, session))
+            std::abort();
         return c;
     }();
     return *cloud;
