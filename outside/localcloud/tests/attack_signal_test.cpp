@@ -5,6 +5,7 @@
 // program on a data folder of its own, over its real sockets on loopback.
 
 #include "cloudlogin.h"
+#include "cloudprogram.h"
 #include "signalmessages.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
@@ -35,45 +36,7 @@ namespace {
 
 constexpr const char* kNoRight = "100051";
 
-// The cloud program on a data folder of its own; sign-ins and scripts reach
-// it through that folder.
-class CloudProgram {
-public:
-    CloudProgram()
-    {
-        m_process = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud",
-                                                             std::vector<std::string>{"--data", m_dir.path()});
-        std::string line;
-        if (m_process->readLine(line, 20000)) {
-            std::istringstream in(line);
-            std::string word;
-            in >> word >> m_port;
-        }
-        m_env.set("KM_LOCALCLOUD_DIR", m_dir.path());
-        localcloud::ForgetKnownPort();
-    }
-    int port() const { return m_port; }
-
-private:
-    km::test::TempDir m_dir;
-    km::test::ScopedEnv m_env;
-    std::unique_ptr<km::test::ChildProcess> m_process;
-    int m_port = 0;
-};
-
-// A guest's session, as the anonymous sign-in hands it out.
-CloudLogin GuestLogin(const std::string& device)
-{
-    CloudLogin login;
-    Json::Value body;
-    body["device_id"] = device;
-    Json::Value reply;
-    if (localcloud::PostJson("/account/anonymous", body, reply, 10000) != 200)
-        return login;
-    login.customer = std::atoll(reply["response"].get("customerId", "0").asCString());
-    login.token = reply["response"].get("accessToken", "").asString();
-    return login;
-}
+using cloudtest::CloudProgram;
 
 // One signalling socket of one signed-in account; every message it gets is kept.
 class Peer {
@@ -177,14 +140,7 @@ public:
     Json::Value lastJoin;
 
 private:
-    void take(const std::string& text)
-    {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m))
-            return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_got.push_back(m);
-    }
+    void take(const std::string& text) { cloudtest::KeepJsonMessage(text, m_mutex, m_got); }
 
     bool m_ok = false;
     int m_request = 0;
@@ -647,7 +603,7 @@ TEST_F(SignalAttack, EveryMessageAdmitsOnlyTheSenderItsRowNames)
     auto otherHost = peer(account(64), "oh");
     auto otherMember = peer(account(65), "om");
     auto stranger = peer(account(66), "s");
-    auto guest = peer(GuestLogin("guest-device-" + std::to_string(::getpid())), "g");
+    auto guest = peer(GuestSignIn("guest-device-" + std::to_string(::getpid())), "g");
     const std::string key = host(*owner, "810000061");
     attend(*attendee, "810000061");
     attend(*removed, "810000061");

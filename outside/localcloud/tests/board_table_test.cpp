@@ -27,20 +27,6 @@ using localcloud::BoardHub;
 constexpr int kNotLoggedIn = 1001;
 constexpr int kNoRight = 1004;
 
-// A guest's session, as the anonymous sign-in hands it out.
-CloudLogin GuestSignIn(const std::string& device)
-{
-    CloudLogin login;
-    Json::Value body;
-    body["device_id"] = device;
-    Json::Value reply;
-    if (localcloud::PostJson("/account/anonymous", body, reply, 10000) != 200)
-        return login;
-    login.customer = std::atoll(reply["response"].get("customerId", "0").asCString());
-    login.token = reply["response"].get("accessToken", "").asString();
-    return login;
-}
-
 // Alice hosts meeting A, Carol and Dave attend it; Bob hosts meeting B.
 class BoardTable : public ::testing::Test {
 protected:

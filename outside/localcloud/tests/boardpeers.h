@@ -5,6 +5,7 @@
 // WebSocket listeners.
 
 #include "cloudlogin.h"
+#include "cloudprogram.h"
 #include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
@@ -24,37 +25,8 @@
 
 namespace boardpeers {
 
-inline long long NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-// The cloud program on a data folder of its own; clients of this process reach it.
-class CloudProgram {
-public:
-    CloudProgram()
-    {
-        m_process = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud",
-                                                             std::vector<std::string>{"--data", m_dir.path()});
-        std::string line;
-        if (m_process->readLine(line, 20000)) {
-            std::istringstream in(line);
-            std::string word;
-            in >> word >> m_port;
-        }
-        m_env.set("KM_LOCALCLOUD_DIR", m_dir.path());
-        localcloud::ForgetKnownPort();
-    }
-    int port() const { return m_port; }
-    const std::string& folder() const { return m_dir.path(); }
-
-private:
-    km::test::TempDir m_dir;
-    km::test::ScopedEnv m_env;
-    std::unique_ptr<km::test::ChildProcess> m_process;
-    int m_port = 0;
-};
+using cloudtest::CloudProgram;
+using cloudtest::NowMs;
 
 struct Lookup {
     int code = -1;
@@ -199,12 +171,39 @@ public:
         });
         return found;
     }
-    int in(const std::string& room, const std::string& cmd)
+    // A room command; `flag`, when named, set true in it.
+    int in(const std::string& room, const std::string& cmd, const char* flag = nullptr)
     {
         Json::Value d;
         d["CMDNO"] = cmd;
         d["RoomCode"] = room;
+        if (flag)
+            d[flag] = true;
         return command(d).get("Result", -1).asInt();
+    }
+    // One board operation on the page of the room's first board.
+    int operation(const std::string& room, const std::string& type, const std::string& content, int page = 1)
+    {
+        Json::Value d;
+        d["CMDNO"] = "room.board.operation";
+        d["RoomCode"] = room;
+        d["WBID"] = 1001;
+        d["PageNO"] = page;
+        d["Type"] = type;
+        d["Content"] = content;
+        d["TimeStamp"] = static_cast<Json::Int64>(NowMs());
+        return command(d).get("Result", -1).asInt();
+    }
+    // Every record of the page as the room's store hands it to a late joiner.
+    std::string pageRecords(const std::string& room, int page = 1)
+    {
+        Json::Value d;
+        d["CMDNO"] = "room.board.vector.get";
+        d["RoomCode"] = room;
+        d["WBID"] = 1001;
+        d["PageNO"] = page;
+        d["Start"] = 0;
+        return command(d)["VecList"].asString();
     }
     // The notifications relayed to this socket so far, as text.
     std::string notices()
@@ -220,15 +219,7 @@ public:
     const std::string user;
 
 private:
-    void take(const std::string& text)
-    {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m))
-            return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_got.push_back(m);
-        m_cond.notify_all();
-    }
+    void take(const std::string& text) { cloudtest::KeepJsonMessage(text, m_mutex, m_got, &m_cond); }
     bool m_open = false;
     bool m_ready = false;
     int m_id = 0;

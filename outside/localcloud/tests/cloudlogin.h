@@ -47,6 +47,20 @@ inline CloudLogin SignInForReal(const std::string& phone, const std::string& nic
     return login;
 }
 
+// A guest's session, as the anonymous sign-in hands it out.
+inline CloudLogin GuestSignIn(const std::string& device)
+{
+    CloudLogin login;
+    Json::Value body;
+    body["device_id"] = device;
+    Json::Value reply;
+    if (localcloud::PostJson("/account/anonymous", body, reply, 10000) != 200)
+        return login;
+    login.customer = std::atoll(reply["response"].get("customerId", "0").asCString());
+    login.token = reply["response"].get("accessToken", "").asString();
+    return login;
+}
+
 // A phone number of its own for a test's numbered participant.
 inline std::string TestPhone(long long label)
 {

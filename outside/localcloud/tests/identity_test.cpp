@@ -5,6 +5,7 @@
 // and what anyone learns of a meeting.
 
 #include "cloudlogin.h"
+#include "cloudprogram.h"
 #include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
@@ -30,14 +31,9 @@
 
 using localcloud::LocalCloudScript;
 using localcloud::LocalCloudServer;
+using cloudtest::NowMs;
 
 namespace {
-
-long long NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 const char* const kNumber = "800100200";
 const char* const kPassword = "pw-123456";
@@ -233,14 +229,7 @@ public:
     const std::string device;
 
 private:
-    void take(const std::string& text)
-    {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m))
-            return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_got.push_back(m);
-    }
+    void take(const std::string& text) { cloudtest::KeepJsonMessage(text, m_mutex, m_got); }
     bool m_open = false;
     std::mutex m_mutex;
     std::vector<Json::Value> m_got;
@@ -395,14 +384,7 @@ public:
     std::string token;
 
 private:
-    void take(const std::string& text)
-    {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m))
-            return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_got.push_back(m);
-    }
+    void take(const std::string& text) { cloudtest::KeepJsonMessage(text, m_mutex, m_got); }
     bool m_open = false;
     int m_id = 0;
     std::mutex m_mutex;

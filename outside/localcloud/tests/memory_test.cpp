@@ -4,6 +4,7 @@
 // program's /proc entry.
 
 #include "cloudlogin.h"
+#include "homecloud.h"
 #include "rawsocket.h"
 
 #include "localcloud/cloudhttp.h"
@@ -36,23 +37,14 @@ constexpr long long kMiB = 1024 * 1024;
 // How much the process holds beyond `start` once it is back under `bound`,
 // or after the last connections' threads had a few seconds to finish (their
 // answers are out before their buffers are freed).
-long long SettledGrowth(pid_t pid, long long start, long long bound)
+long long SettledGrowth(const HomeCloud& cloud, long long start, long long bound)
 {
-    long long grown = VmBytes(std::to_string(pid), "VmRSS") - start;
+    long long grown = cloud.vmBytes("VmRSS") - start;
     for (int i = 0; i < 60 && grown >= bound; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        grown = VmBytes(std::to_string(pid), "VmRSS") - start;
+        grown = cloud.vmBytes("VmRSS") - start;
     }
     return grown;
-}
-
-// Starts the process's peak resident size (VmHWM) again from what it holds now.
-bool ResetPeak(pid_t pid)
-{
-    std::ofstream out("/proc/" + std::to_string(pid) + "/clear_refs");
-    out << "5";
-    out.flush();
-    return out.good();
 }
 
 // What arrives until `until` is seen or `atLeast` bytes came (the wait of
@@ -98,26 +90,8 @@ int FirstCloseStatus(const std::string& bytes)
 
 class CloudMemory : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const std::string folder = localcloud::DefaultDataFolder();
-        m_cloud = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud",
-                                                           std::vector<std::string>{"--data", folder, "--idle-exit", "120"});
-        std::string line;
-        ASSERT_TRUE(m_cloud->readLine(line, 20000)) << "the cloud did not start";
-        m_port = localcloud::FindRunning();
-        ASSERT_GT(m_port, 0);
-        // Up and answering before its size is taken.
-        Json::Value health;
-        ASSERT_EQ(localcloud::GetJson("/_health", health), 200);
-    }
-    void TearDown() override
-    {
-        if (!m_cloud)
-            return;
-        m_cloud->kill(SIGTERM);
-        EXPECT_EQ(m_cloud->wait(), 0);
-    }
+    void SetUp() override { m_cloud.start(); }
+    void TearDown() override { m_cloud.stop(); }
 
     // A real sign-in and a call with its token still work.
     void ExpectServed()
@@ -129,11 +103,8 @@ protected:
         EXPECT_EQ(reply["code"].asInt(), 0) << localcloud::ToJsonText(reply);
     }
 
-    pid_t pid() const { return m_cloud->pid(); }
-
     km::test::TempHome m_home;
-    std::unique_ptr<km::test::ChildProcess> m_cloud;
-    int m_port = 0;
+    HomeCloud m_cloud;
 };
 
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
@@ -174,23 +145,23 @@ TEST_F(CloudMemory, BoardSocketsThatSendALargeFrameBeforeTheirLoginAreClosedWith
 {
     constexpr int kSockets = 24;
     constexpr long long kFrame = 15 * kMiB;
-    const long long start = VmBytes(std::to_string(pid()), "VmRSS");
+    const long long start = m_cloud.vmBytes("VmRSS");
     ASSERT_GT(start, 0);
-    ASSERT_TRUE(ResetPeak(pid()));
+    ASSERT_TRUE(m_cloud.resetPeak());
 
     std::vector<int> statuses(kSockets, -2);
     std::vector<std::thread> senders;
     for (int i = 0; i < kSockets; ++i)
-        senders.emplace_back([&, i] { statuses[i] = FirstFrameCloseStatus(m_port, "/v2/ws", kFrame); });
+        senders.emplace_back([&, i] { statuses[i] = FirstFrameCloseStatus(m_cloud.port(), "/v2/ws", kFrame); });
     for (auto& t : senders)
         t.join();
     for (int i = 0; i < kSockets; ++i)
         EXPECT_EQ(statuses[i], 1009) << "socket " << i << " was not refused by its first frame's size";
 
     if (kSizesMeasurable) {
-        const long long peak = VmBytes(std::to_string(pid()), "VmHWM") - start;
+        const long long peak = m_cloud.vmBytes("VmHWM") - start;
         EXPECT_LT(peak, 48 * kMiB) << "the cloud grew by " << peak / kMiB << " MiB for sockets nobody knew";
-        EXPECT_LT(SettledGrowth(pid(), start, 24 * kMiB), 24 * kMiB) << "the cloud kept its memory after the sockets";
+        EXPECT_LT(SettledGrowth(m_cloud, start, 24 * kMiB), 24 * kMiB) << "the cloud kept its memory after the sockets";
     }
     ExpectServed();
 }
@@ -201,7 +172,7 @@ TEST_F(CloudMemory, EveryKindOfSocketTakesNoMoreThanALoginBeforeItsLoginIsAccept
     // its login (media's 64 KiB the smallest).
     for (const char* path : {"/signal", "/channel", "/media", "/v1/ws", "/v2/ws", "/nmconn/v2/ws", "/speech/recognition"}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(FirstFrameCloseStatus(m_port, path, 20 << 10), 1009);
+        EXPECT_EQ(FirstFrameCloseStatus(m_cloud.port(), path, 20 << 10), 1009);
     }
     ExpectServed();
 }
@@ -224,15 +195,15 @@ TEST_F(CloudMemory, LargeBodiesFromCallersNobodyKnowsAreRefusedBeforeTheyAreRead
         {"/account/userInfo", "Authorization: Bearer not-a-token\r\n"},
         {"/v1/conference/room/join", "Token: not-a-board-session\r\n"},
     };
-    const long long start = VmBytes(std::to_string(pid()), "VmRSS");
+    const long long start = m_cloud.vmBytes("VmRSS");
     ASSERT_GT(start, 0);
-    ASSERT_TRUE(ResetPeak(pid()));
+    ASSERT_TRUE(m_cloud.resetPeak());
     std::vector<std::string> answers(std::size(cases));
     std::vector<long long> sent(std::size(cases), 0);
     std::vector<std::thread> senders;
     for (size_t i = 0; i < std::size(cases); ++i)
         senders.emplace_back([&, i] {
-            const int fd = ConnectLoopback(m_port, 5);
+            const int fd = ConnectLoopback(m_cloud.port(), 5);
             if (fd < 0)
                 return;
             const std::string head = std::string("POST ") + cases[i].path +
@@ -252,9 +223,9 @@ TEST_F(CloudMemory, LargeBodiesFromCallersNobodyKnowsAreRefusedBeforeTheyAreRead
         EXPECT_LT(sent[i], kBody) << "the cloud took the whole body";
     }
     if (kSizesMeasurable) {
-        const long long peak = VmBytes(std::to_string(pid()), "VmHWM") - start;
+        const long long peak = m_cloud.vmBytes("VmHWM") - start;
         EXPECT_LT(peak, 32 * kMiB) << "the cloud grew by " << peak / kMiB << " MiB for bodies nobody sent as known";
-        EXPECT_LT(SettledGrowth(pid(), start, 16 * kMiB), 16 * kMiB) << "the cloud kept its memory after the bodies";
+        EXPECT_LT(SettledGrowth(m_cloud, start, 16 * kMiB), 16 * kMiB) << "the cloud kept its memory after the bodies";
     }
     ExpectServed();
 }
@@ -268,14 +239,14 @@ TEST_F(CloudMemory, LargeBodiesOfASignedInCallerAtOnceStayWithinTheBudgetAndThei
     // The row that takes large bodies: a packed log's upload.
     const std::string prefix = "{\"name\":\"mem.zip\",\"content\":\"";
     const std::string suffix = "\"}";
-    const long long start = VmBytes(std::to_string(pid()), "VmRSS");
+    const long long start = m_cloud.vmBytes("VmRSS");
     ASSERT_GT(start, 0);
-    ASSERT_TRUE(ResetPeak(pid()));
+    ASSERT_TRUE(m_cloud.resetPeak());
     std::vector<std::string> answers(kBodies);
     std::vector<std::thread> senders;
     for (int i = 0; i < kBodies; ++i)
         senders.emplace_back([&, i] {
-            const int fd = ConnectLoopback(m_port, 5);
+            const int fd = ConnectLoopback(m_cloud.port(), 5);
             if (fd < 0)
                 return;
             const long long length = static_cast<long long>(prefix.size() + suffix.size()) + kPad;
@@ -305,9 +276,9 @@ TEST_F(CloudMemory, LargeBodiesOfASignedInCallerAtOnceStayWithinTheBudgetAndThei
     EXPECT_GT(served, 0);
     if (kSizesMeasurable) {
         // At most 256 MiB go to the bodies read and parsed at once.
-        const long long peak = VmBytes(std::to_string(pid()), "VmHWM") - start;
+        const long long peak = m_cloud.vmBytes("VmHWM") - start;
         EXPECT_LT(peak, 320 * kMiB) << "the cloud grew by " << peak / kMiB << " MiB";
-        EXPECT_LT(SettledGrowth(pid(), start, 32 * kMiB), 32 * kMiB) << "the cloud kept its memory after the bodies";
+        EXPECT_LT(SettledGrowth(m_cloud, start, 32 * kMiB), 32 * kMiB) << "the cloud kept its memory after the bodies";
     }
     ExpectServed();
 }

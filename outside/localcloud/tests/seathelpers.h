@@ -4,6 +4,7 @@
 // media, IM and board sockets of a seat, each recording what it gets.
 
 #include "cloudlogin.h"
+#include "cloudprogram.h"
 #include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
@@ -26,31 +27,7 @@
 
 namespace seattest {
 
-// The cloud program on a data folder of its own; the test's sign-ins and
-// scripts reach it through that folder.
-class CloudProgram {
-public:
-    CloudProgram()
-    {
-        m_process = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud",
-                                                             std::vector<std::string>{"--data", m_dir.path()});
-        std::string line;
-        if (m_process->readLine(line, 20000)) {
-            std::istringstream in(line);
-            std::string word;
-            in >> word >> m_port;
-        }
-        m_env.set("KM_LOCALCLOUD_DIR", m_dir.path());
-        localcloud::ForgetKnownPort();
-    }
-    int port() const { return m_port; }
-
-private:
-    km::test::TempDir m_dir;
-    km::test::ScopedEnv m_env;
-    std::unique_ptr<km::test::ChildProcess> m_process;
-    int m_port = 0;
-};
+using cloudtest::CloudProgram;
 
 // What a signed-in attendee's own lookup of the meeting hands it.
 struct Lookup {

@@ -4,6 +4,7 @@
 // and records every message it gets.
 
 #include "cloudlogin.h"
+#include "cloudprogram.h"
 #include "localcloud/cloudhttp.h"
 #include "testsupport/fakeclock.h"
 
@@ -170,14 +171,7 @@ public:
     std::string meetingKey;
 
 private:
-    void take(const std::string& text)
-    {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m))
-            return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_got.push_back(m);
-    }
+    void take(const std::string& text) { cloudtest::KeepJsonMessage(text, m_mutex, m_got); }
 
     bool m_ok = false;
     int m_request = 0;

@@ -3,6 +3,7 @@
 // 64 MiB), its few fields are kept as a request's, and an upload cut, badly
 // encoded or not stored leaves nothing in the store.
 
+#include "homecloud.h"
 #include "rawsocket.h"
 
 #include "localcloud/cloudhttp.h"
@@ -72,31 +73,14 @@ bool Within(std::chrono::seconds limit, Check check)
 
 class CloudUploads : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_folder = localcloud::DefaultDataFolder();
-        m_cloud = std::make_unique<km::test::ChildProcess>(km::test::binDir() + "/localcloud",
-                                                           std::vector<std::string>{"--data", m_folder, "--idle-exit", "120"});
-        std::string line;
-        ASSERT_TRUE(m_cloud->readLine(line, 20000)) << "the cloud did not start";
-        m_port = localcloud::FindRunning();
-        ASSERT_GT(m_port, 0);
-        Json::Value health;
-        ASSERT_EQ(localcloud::GetJson("/_health", health), 200);
-    }
-    void TearDown() override
-    {
-        if (!m_cloud)
-            return;
-        m_cloud->kill(SIGTERM);
-        EXPECT_EQ(m_cloud->wait(), 0);
-    }
+    void SetUp() override { m_cloud.start(); }
+    void TearDown() override { m_cloud.stop(); }
 
     // Opens a log upload of the machine's own uploader (no token, on the
     // loopback listener) announcing `length` bytes and sends the body's head.
     int open(long long length, const std::string& head)
     {
-        const int fd = ConnectLoopback(m_port, 10);
+        const int fd = ConnectLoopback(m_cloud.port(), 10);
         if (fd < 0)
             return -1;
         const std::string request = "POST /meeting/uploadLogFile HTTP/1.1\r\nHost: 127.0.0.1\r\n"
@@ -119,12 +103,10 @@ protected:
                 return false;
         return true;
     }
-    std::pair<int, long long> incoming() const { return FilesIn(m_folder + "/incoming"); }
+    std::pair<int, long long> incoming() const { return FilesIn(m_cloud.folder() + "/incoming"); }
 
     km::test::TempHome m_home;
-    std::string m_folder;
-    std::unique_ptr<km::test::ChildProcess> m_cloud;
-    int m_port = 0;
+    HomeCloud m_cloud;
 };
 
 TEST_F(CloudUploads, A64MiBPackageGoesToTheStoreAsItArrivesAndTheCloudStaysSmall)
@@ -133,12 +115,8 @@ TEST_F(CloudUploads, A64MiBPackageGoesToTheStoreAsItArrivesAndTheCloudStaysSmall
     const std::string tail = "\"}";
     constexpr long long kBlocks = 63; // 63 MiB of text, 47.25 MiB once decoded
     const long long length = static_cast<long long>(head.size() + tail.size()) + kBlocks * kMiB;
-    const std::string pid = std::to_string(m_cloud->pid());
-    {
-        std::ofstream reset("/proc/" + pid + "/clear_refs");
-        reset << "5"; // the peak starts again from what the cloud holds now
-    }
-    const long long before = VmBytes(pid, "VmHWM");
+    m_cloud.resetPeak(); // the peak starts again from what the cloud holds now
+    const long long before = m_cloud.vmBytes("VmHWM");
     ASSERT_GT(before, 0);
     const int fd = open(length, head);
     ASSERT_GE(fd, 0);
@@ -148,13 +126,13 @@ TEST_F(CloudUploads, A64MiBPackageGoesToTheStoreAsItArrivesAndTheCloudStaysSmall
     ::close(fd);
     ASSERT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 300);
     EXPECT_NE(answer.find("\"code\":0"), std::string::npos) << answer.substr(0, 300);
-    const long long rise = VmBytes(pid, "VmHWM") - before;
+    const long long rise = m_cloud.vmBytes("VmHWM") - before;
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(rise, 16 * kMiB) << "the cloud's peak grew by " << rise / kMiB << " MiB for the upload";
 #endif
 
     // Stored whole, as it was sent.
-    std::ifstream stored(m_folder + "/uploads/local/big.zip", std::ios::binary);
+    std::ifstream stored(m_cloud.folder() + "/uploads/local/big.zip", std::ios::binary);
     ASSERT_TRUE(stored.good());
     std::string piece(3 * 4096, '\0');
     long long size = 0;
@@ -215,7 +193,7 @@ TEST_F(CloudUploads, AnUploadCutBadlyEncodedOrNotJsonLeavesNothing)
         // ...and none of it once it is cut or refused.
         EXPECT_TRUE(Within(std::chrono::seconds(20), [&] { return incoming().first == 0; }))
             << incoming().first << " received files were left";
-        EXPECT_EQ(FilesIn(m_folder + "/uploads/local").first, 0) << "a package was placed";
+        EXPECT_EQ(FilesIn(m_cloud.folder() + "/uploads/local").first, 0) << "a package was placed";
     }
     // The cloud serves on.
     Json::Value health;

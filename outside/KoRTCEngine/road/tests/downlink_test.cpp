@@ -8,8 +8,8 @@
 #include "KoRTCRoad/janusroad.h"
 #include "janus_fixture.h"
 #include "mediasource.h"
-#include "ownnetwork.h"
 #include "roadsender.h"
+#include "roadtestnetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +20,9 @@
 using namespace kortc::road;
 using namespace std::chrono_literals;
 namespace kj = kortc::janus;
+using kortc::road::test::g_ownNetwork;
 
 namespace {
-
-bool g_ownNetwork = false;
-
-// Before any thread starts: the cloud and its SFU, started later, share it.
-class OwnNetwork final : public ::testing::Environment {
-public:
-    void SetUp() override { g_ownNetwork = kortc::test::TakeOwnNetwork(); }
-};
-::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
 
 // What the SFU sends, held to `kbytesPerSecond` (0: no cap).
 bool CapSfu(int kbytesPerSecond)

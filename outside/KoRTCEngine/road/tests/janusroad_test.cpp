@@ -5,9 +5,9 @@
 #include "KoRTCRoad/janusroad.h"
 #include "janus_fixture.h"
 #include "mediasource.h"
-#include "ownnetwork.h"
 #include "participant.h"
 #include "roadsender.h"
+#include "roadtestnetwork.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -25,17 +25,9 @@ using namespace kortc::road;
 using namespace std::chrono_literals;
 namespace kj = kortc::janus;
 using kortc::road::test::Participant;
+using kortc::road::test::g_ownNetwork;
 
 namespace {
-
-// As root the process takes a network of its own (ownnetwork.h), so the
-// blackout's filter touches nobody else.
-bool g_ownNetwork = false;
-class OwnNetwork final : public ::testing::Environment {
-public:
-    void SetUp() override { g_ownNetwork = kortc::test::TakeOwnNetwork(); }
-};
-::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
 
 bool Blackout(bool on) { return kortc::test::DropIncomingUdp(on); }
 

@@ -3,8 +3,8 @@
 // media of the other member flow to it again.
 
 #include "janus_fixture.h"
-#include "ownnetwork.h"
 #include "participant.h"
+#include "roadtestnetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,7 @@ using namespace std::chrono_literals;
 namespace kj = kortc::janus;
 using kortc::road::test::Participant;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-bool g_ownNetwork = false;
-class OwnNetwork final : public ::testing::Environment {
-public:
-    void SetUp() override { g_ownNetwork = kortc::test::TakeOwnNetwork(); }
-};
-::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
-
-} // namespace
+using kortc::road::test::g_ownNetwork;
 
 TEST(Recovery, AfterAnOutageOfUdpRecoveryIsReportedOnlyOnceMediaFlow)
 {

@@ -6,11 +6,10 @@
 // relay of the test's that counts her VideoRoom joins (sfurelay.h).
 
 #include "janus_fixture.h"
-#include "ownnetwork.h"
 #include "participant.h"
+#include "roadtestnetwork.h"
 #include "sfurelay.h"
 
-#include <Poco/URI.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,26 +21,8 @@ namespace kj = kortc::janus;
 using kortc::road::test::Participant;
 using kortc::road::test::SfuRelay;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-bool g_ownNetwork = false;
-class OwnNetwork final : public ::testing::Environment {
-public:
-    void SetUp() override { g_ownNetwork = kortc::test::TakeOwnNetwork(); }
-};
-::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
-
-Poco::URI UriOf(const std::string& url)
-{
-    try {
-        return Poco::URI(url);
-    } catch (const Poco::Exception&) {
-        return Poco::URI();
-    }
-}
-
-} // namespace
+using kortc::road::test::g_ownNetwork;
+using kortc::road::test::UriOf;
 
 TEST(Republish, AnOutageOfUdpOpensAtMostOneNewPublishingConnectionATry)
 {

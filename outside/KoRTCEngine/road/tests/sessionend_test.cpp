@@ -5,11 +5,10 @@
 // name another session or handle leave the member's media alone.
 
 #include "janus_fixture.h"
-#include "ownnetwork.h"
 #include "participant.h"
+#include "roadtestnetwork.h"
 #include "sfurelay.h"
 
-#include <Poco/URI.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,24 +18,9 @@ using namespace std::chrono_literals;
 namespace kj = kortc::janus;
 using kortc::road::test::Participant;
 using kortc::road::test::SfuRelay;
+using kortc::road::test::UriOf;
 
 namespace {
-
-// As root the process takes a network of its own (ownnetwork.h).
-class OwnNetwork final : public ::testing::Environment {
-public:
-    void SetUp() override { kortc::test::TakeOwnNetwork(); }
-};
-::testing::Environment* const g_network = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
-
-Poco::URI UriOf(const std::string& url)
-{
-    try {
-        return Poco::URI(url);
-    } catch (const Poco::Exception&) {
-        return Poco::URI();
-    }
-}
 
 // Alice (camera and sound) reaches the SFU through the relay, Bob (sound)
 // straight; both have each other's media before the test goes on.

@@ -1,0 +1,35 @@
+#pragma once
+// What the road's test programs share: the network of their own (as root),
+// taken by a test environment before any thread starts, so the cloud and its
+// SFU started later share it; and the parts of an SFU address a relay needs.
+
+#include "ownnetwork.h"
+
+#include <Poco/Exception.h>
+#include <Poco/URI.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kortc::road::test {
+
+// True once the program is in a network of its own; false when not root.
+inline bool g_ownNetwork = false;
+
+class OwnNetwork final : public ::testing::Environment {
+public:
+    void SetUp() override { g_ownNetwork = kortc::test::TakeOwnNetwork(); }
+};
+inline ::testing::Environment* const g_ownNetworkEnvironment = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
+
+// The URI of `url`; empty when it does not parse.
+inline Poco::URI UriOf(const std::string& url)
+{
+    try {
+        return Poco::URI(url);
+    } catch (const Poco::Exception&) {
+        return Poco::URI();
+    }
+}
+
+} // namespace kortc::road::test
