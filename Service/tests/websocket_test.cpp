@@ -15,6 +15,7 @@
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
 #include <Common/xdata/xdatautil.h>
+#include <localcloud/jsonread.h>
 #include <localcloud/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
@@ -109,8 +110,8 @@ public:
         km::test::waitUntil([&] {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (const auto& f : m_frames)
-                if (f["reply"].asInt() == id)
-                    reply = f["data"];
+                if (localcloud::jsonread::Int32(f, "reply", -1) == id)
+                    reply = localcloud::jsonread::Object(f, "data");
             return reply.isObject();
         });
         return reply;
@@ -192,7 +193,7 @@ protected:
     {
         std::vector<int> out;
         for (const auto& r : m_script->requests("board:ping", since))
-            out.push_back(r["body"]["Timeout"].asInt());
+            out.push_back(localcloud::jsonread::Int32(localcloud::jsonread::Object(r, "body"), "Timeout", -1));
         return out;
     }
 
@@ -399,15 +400,15 @@ TEST_F(WebsocketTest, MissedRoomMessagesArePulledFromLocalPlusOneToTheServersLas
     ASSERT_TRUE(peer.open());
     Json::Value login = Cmd("connect");
     login["Token"] = kTokenB;
-    ASSERT_EQ(peer.call(login)["Result"].asInt(), 0);
+    ASSERT_EQ(localcloud::jsonread::Int32(peer.call(login), "Result", -1), 0);
     Json::Value join = Cmd("room.join");
     join["RoomCode"] = "r1";
-    ASSERT_EQ(peer.call(join)["Result"].asInt(), 0);
+    ASSERT_EQ(localcloud::jsonread::Int32(peer.call(join), "Result", -1), 0);
     // The peer starts the room's board (and so leads the room), claiming to
     // be the other user.
     Json::Value start = Cmd("room.board.start");
     start["SenderID"] = "100001";
-    ASSERT_EQ(peer.call(start)["Result"].asInt(), 0);
+    ASSERT_EQ(localcloud::jsonread::Int32(peer.call(start), "Result", -1), 0);
     ASSERT_TRUE(Pump([&] { return receiver.got.size() == 1; }));
     EXPECT_EQ(receiver.got[0], (std::pair<int64_t, std::wstring>{1, L"100002"}));
     EXPECT_EQ(Aux::S2CCenter::GetLastMsgID(), 1);
@@ -418,7 +419,7 @@ TEST_F(WebsocketTest, MissedRoomMessagesArePulledFromLocalPlusOneToTheServersLas
     Json::Value change = Cmd("room.board.preview.change");
     change["SenderID"] = "100001";
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(peer.call(change)["Result"].asInt(), 0);
+        ASSERT_EQ(localcloud::jsonread::Int32(peer.call(change), "Result", -1), 0);
     ASSERT_TRUE(room.send(L"room.join", L"r1"));
     ASSERT_TRUE(Pump([&] { return room.results.size() == 3; }));
     EXPECT_EQ(receiver.got.size(), 1u);

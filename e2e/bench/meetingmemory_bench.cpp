@@ -21,6 +21,7 @@
 //   build/bin/KoMeeting_meeting_memory_bench   (with that variable set)
 //   heaptrack_print -f /tmp/ht_A.gz --print-peaks 1
 
+#include "localcloud/jsonread.h"
 #include "meetingfixture.h"
 
 #include <algorithm>
@@ -221,7 +222,7 @@ TEST_F(MeetingMemory, VideoMeetingBesideABareWindow)
     ASSERT_EQ(m_seats.size(), size_t(Seats()));
     std::string gid;
     if (const auto meeting = script().get("meeting", m_number))
-        gid = (*meeting)["global_meeting_id"].asString();
+        gid = localcloud::jsonread::Text(*meeting, "global_meeting_id");
     ASSERT_FALSE(gid.empty()) << "the cloud holds no meeting " << m_number;
     ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == m_seats.size(); }))
         << "the cloud does not count everybody in the meeting";

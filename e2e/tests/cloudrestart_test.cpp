@@ -7,6 +7,7 @@
 // build/e2e-artifacts/ as "restart-<step>-<client>-room.png".
 
 #include "meetingfixture.h"
+#include "localcloud/jsonread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,7 +44,7 @@ TEST_F(CloudRestartTest, ThreeClientsAreBackInTheirMeetingWithTheirTilesAfterThe
     }
     const auto meeting = script().get("meeting", m_number);
     ASSERT_TRUE(meeting.has_value());
-    const std::string gid = (*meeting)["global_meeting_id"].asString();
+    const std::string gid = localcloud::jsonread::Text(*meeting, "global_meeting_id");
     ASSERT_EQ(script().members(gid).size(), 3u);
 
     const auto before = CloudNow();

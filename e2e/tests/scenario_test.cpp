@@ -219,7 +219,7 @@ TEST_F(KoMeetingScenario, TwoClientsLogInMeetAndChat)
     ASSERT_TRUE(PressButton(b, "加入会议"));
     std::optional<Json::Value> meeting;
     ASSERT_TRUE(Eventually([&] { return (meeting = script().get("meeting", number)).has_value(); }));
-    const std::string gid = (*meeting)["global_meeting_id"].asString();
+    const std::string gid = localcloud::jsonread::Text(*meeting, "global_meeting_id");
     ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == 2; }));
     std::set<std::string> names;
     for (const Json::Value& m : script().members(gid))

@@ -200,7 +200,7 @@ TEST_F(ThreeClientsTest, ThreeClientsMeetRemoveHandOverShareAnnotateSurviveAClou
         return;
     std::optional<Json::Value> meeting;
     ASSERT_TRUE(Eventually([&] { return (meeting = script().get("meeting", m_number)).has_value(); }));
-    const std::string gid = (*meeting)["global_meeting_id"].asString();
+    const std::string gid = localcloud::jsonread::Text(*meeting, "global_meeting_id");
     ASSERT_TRUE(Eventually([&] { return script().members(gid).size() == 2u; }));
     FindRoom(a, {a.account, b.account});
     FindRoom(b, {a.account, b.account});

@@ -112,8 +112,8 @@ protected:
         lookup["meeting_id"] = std::to_string(700000000LL + unique % 100000000LL);
         lookup["join_type"] = 1;
         ASSERT_EQ(MeetingCall(m_attendee->login, "getMeetingInfo", lookup, reply), 200);
-        m_meeting = reply["data"].get("global_meeting_id", "").asString();
-        m_attendee->meetingKey = reply["data"].get("meeting_key", "").asString();
+        m_meeting = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "data"), "global_meeting_id");
+        m_attendee->meetingKey = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "data"), "meeting_key");
         ASSERT_EQ(m_attendee->join(m_meeting), "0");
         m_account.SetSessionToken(m_attendee->login.token);
     }

@@ -11,6 +11,7 @@
 #include "signalattendee.h"
 
 #include <localcloud/localcloudscript.h>
+#include <localcloud/jsonread.h>
 
 #include <unistd.h>
 
@@ -35,8 +36,8 @@ public:
         lookup["join_type"] = 1;
         if (MeetingCall(m_seat->login, "getMeetingInfo", lookup, reply) != 200)
             return;
-        meeting = reply["data"].get("global_meeting_id", "").asString();
-        m_seat->meetingKey = reply["data"].get("meeting_key", "").asString();
+        meeting = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "data"), "global_meeting_id");
+        m_seat->meetingKey = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "data"), "meeting_key");
         if (meeting.empty() || m_seat->join(meeting) != "0")
             return;
         token = m_seat->login.token;

@@ -11,6 +11,7 @@
 #include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudtls.h"
+#include "localcloud/jsonread.h"
 
 #include <testsupport/childprocess.h>
 #include <testsupport/netlab.h>
@@ -662,15 +663,15 @@ std::unique_ptr<Socket> Attend(Lab& lab, const Lab::User& u, const Json::Value& 
     b["request_id"] = "r-" + device;
     b["customer_id"] = static_cast<Json::Int64>(u.id);
     b["token"] = u.token;
-    b["meeting_key"] = lookup.get("meeting_key", "").asString();
+    b["meeting_key"] = localcloud::jsonread::Text(lookup, "meeting_key");
     b["device_id"] = device;
     b["device_type"] = 5;
-    b["global_meeting_id"] = lookup.get("global_meeting_id", "").asString();
+    b["global_meeting_id"] = localcloud::jsonread::Text(lookup, "global_meeting_id");
     b["join_type"] = 0;
     b["nick_name"] = "n" + device;
     s->send(m);
     const Json::Value answer = s->answer("join_resp");
-    if (answer["body"].get("result_code", "").asString() != "0") {
+    if (localcloud::jsonread::ScalarText(localcloud::jsonread::Object(answer, "body"), "result_code") != "0") {
         why += device + ": " + Text(lookup) + " -> " + Text(answer) + "\n";
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include "localcloud/boardsignature.h"
 #include "localcloud/cloudhttp.h"
 #include "localcloud/cloudlocator.h"
+#include "localcloud/jsonread.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"
@@ -46,8 +47,8 @@ inline Lookup LookUp(const CloudLogin& who, const std::string& number, int joinT
     if (MeetingCall(who, "getMeetingInfo", body, reply) != 200)
         return l;
     l.code = reply.get("code", -1).asInt();
-    l.globalId = reply["data"].get("global_meeting_id", "").asString();
-    l.meetingKey = reply["data"].get("meeting_key", "").asString();
+    l.globalId = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "data"), "global_meeting_id");
+    l.meetingKey = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "data"), "meeting_key");
     l.boardKey = reply["data"].get("board_service_key", "").asString();
     return l;
 }
@@ -113,7 +114,7 @@ inline Upload UploadBoardFile(const BoardLogin& b, const std::string& content)
     Json::Value put;
     if (localcloud::PostJson("/v1/oss/put", part, put, 10000) != 200 || put.get("code", -1).asInt() != 0)
         return u;
-    u.id = cos["file_id"].asInt64();
+    u.id = localcloud::jsonread::Id(cos, "file_id");
     u.name = cos["key"].asString();
     u.link = cos.get("file_url", "").asString();
     return u;

@@ -5,6 +5,7 @@
 // cloud issued.
 
 #include "localcloud/cloudhttp.h"
+#include "localcloud/jsonread.h"
 #include "localcloud/localcloudscript.h"
 
 #include <cstdio>
@@ -96,8 +97,8 @@ inline CloudMeeting StartMeetingForReal(const CloudLogin& login, const std::stri
     if (MeetingCall(login, "getMeetingInfo", body, reply) != 200)
         return m;
     m.code = reply.get("code", -1).asInt();
-    m.globalId = reply["data"].get("global_meeting_id", "").asString();
-    m.key = reply["data"].get("meeting_key", "").asString();
+    m.globalId = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "data"), "global_meeting_id");
+    m.key = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "data"), "meeting_key");
     m.mediaKey = reply["data"].get("service_key", "").asString();
     m.boardKey = reply["data"].get("board_service_key", "").asString();
     return m;
