@@ -123,10 +123,12 @@ uint32_t RateOf(const std::string& path)
     return rate;
 }
 
-// A speaker follows a voice it carries at least this well, and one it does
-// not carry (its own) no better than this.
+// A speaker follows a voice it carries at least this well (0.44 to 0.64
+// measured), and one it does not carry (its own) no better than this: over
+// 20 s a voice nobody plays still matches a meeting's mix at its best offset
+// by chance, 0.09 to 0.34 measured.
 constexpr double kFollows = 0.36;
-constexpr double kFollowsNot = 0.3;
+constexpr double kFollowsNot = 0.35;
 
 bool IsSpeech(const Heard& h)
 {
@@ -268,6 +270,11 @@ TEST_F(SoundTest, EachSpeakerCarriesTheOthersSpeech)
     std::map<std::string, size_t> from;
     for (Seat& seat : m_seats)
         from[seat.client->label()] = km::test::ReadWav(SpeakerFile(seat.client->label())).size();
+    // Where each speaker's speech was first heard: the others' sound may
+    // come a few seconds after their tiles, and a silent stretch in the
+    // window judged for whose words it carries would line up with a pause
+    // in any voice, its own too.
+    std::map<std::string, size_t> heardFrom;
     for (Seat& seat : m_seats) {
         const std::string label = seat.client->label();
         Heard heard;
@@ -277,6 +284,7 @@ TEST_F(SoundTest, EachSpeakerCarriesTheOthersSpeech)
                 if (samples.size() < from[label] + kWindow)
                     return false;
                 heard = Judge(samples, samples.size() - kWindow);
+                heardFrom[label] = samples.size();
                 return IsSpeech(heard);
             },
             std::chrono::seconds(40));
@@ -299,9 +307,9 @@ TEST_F(SoundTest, EachSpeakerCarriesTheOthersSpeech)
         ASSERT_TRUE(Eventually(
             [&] {
                 samples = km::test::ReadWav(SpeakerFile(label));
-                return samples.size() >= from[label] + kWhoseWindow;
+                return samples.size() >= heardFrom[label] + kWhoseWindow;
             },
-            std::chrono::seconds(40)))
+            std::chrono::seconds(60)))
             << label << "'s speaker wrote too little";
         const std::vector<double> heard = Envelope(samples, samples.size() - kWhoseWindow);
         double own = 0, best = -1;
