@@ -29,10 +29,8 @@
 #include <testsupport/soundserver.h>
 #include <testsupport/temphome.h>
 
-#include "cloudlogin.h"
 #include "cloudprogram.h"
-
-#include <QByteArray>
+#include "speechattendee.h"
 
 namespace {
 
@@ -50,82 +48,6 @@ private:
     std::unique_ptr<cloudtest::CloudProgram> m_cloud;
 };
 ::testing::Environment* const g_cloud = ::testing::AddGlobalTestEnvironment(new OwnCloud);
-
-// An attendee of a meeting of this process's own, signed in for real and
-// joined over signalling for the program's run: the speech key is the pass
-// the system configuration hands it, as the middle layer reads it.
-class Attendee {
-public:
-    static const Attendee& get()
-    {
-        static Attendee attendee;
-        return attendee;
-    }
-    std::wstring pass;
-    std::string why;
-
-private:
-    Attendee() : m_ws([this](const std::string& t) { take(t); }, [](bool) {})
-    {
-        const long long label = 50000000 + ::getpid() % 10000000;
-        const CloudLogin login = SignInForReal(TestPhone(label), "说话人");
-        if (!login.ok()) {
-            why = "no sign-in";
-            return;
-        }
-        const CloudMeeting m = StartMeetingForReal(login, "6" + std::to_string(label));
-        if (m.code != 0) {
-            why = "the meeting did not start: " + std::to_string(m.code);
-            return;
-        }
-        std::string error;
-        const std::string url = localcloud::CloudWsUrl("/signal", &error);
-        if (url.empty() || !m_ws.open(url, 5000, &error, 0, localcloud::BearerHeader(login.token))) {
-            why = "no signalling socket: " + error;
-            return;
-        }
-        Json::Value join;
-        join["type"] = "join";
-        Json::Value& b = join["body"];
-        b["request_id"] = "r-speaker";
-        b["customer_id"] = static_cast<Json::Int64>(login.customer);
-        b["token"] = login.token;
-        b["meeting_key"] = m.key;
-        b["device_id"] = "dev-speaker";
-        b["device_type"] = 5;
-        b["global_meeting_id"] = m.globalId;
-        b["join_type"] = 0;
-        b["nick_name"] = "说话人";
-        m_ws.send(localcloud::ToJsonText(join));
-        {
-            std::unique_lock<std::mutex> lock(m_mu);
-            if (!m_cv.wait_for(lock, std::chrono::seconds(10), [this] { return !m_joined.empty(); }) || m_joined != "0") {
-                why = "the join was answered " + m_joined;
-                return;
-            }
-        }
-        Json::Value reply;
-        MeetingCall(login, "getSysConfiguration", Json::Value(Json::objectValue), reply);
-        const QByteArray key = QByteArray::fromBase64(QByteArray::fromStdString(
-            localcloud::jsonread::ScalarText(localcloud::jsonread::Object(reply, "data"), "ms_speech_key")));
-        pass = QString::fromUtf8(key).toStdWString();
-        if (pass.empty())
-            why = "the configuration handed no speech key";
-    }
-    void take(const std::string& text)
-    {
-        Json::Value m;
-        if (!localcloud::ParseJsonText(text, m) || localcloud::jsonread::Text(m, "type") != "join_resp")
-            return;
-        std::lock_guard<std::mutex> lock(m_mu);
-        m_joined = localcloud::jsonread::ScalarText(localcloud::jsonread::Object(m, "body"), "result_code");
-        m_cv.notify_all();
-    }
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    std::string m_joined;
-    localcloud::WsConnection m_ws;
-};
 
 class Reports final : public SpeechCallback {
 public:
@@ -171,7 +93,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(OwnCloud::started()) << "the cloud program did not start";
-        ASSERT_FALSE(key.empty()) << Attendee::get().why;
+        ASSERT_FALSE(key.empty()) << SpeechAttendee::get().why;
         lib.setFileName(QString::fromStdString(km::test::binDir() + "/libVocalis.so"));
         Bind();
     }
@@ -249,7 +171,7 @@ protected:
     static std::string Region() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
     std::wstring WRegion() { const std::string r = Region(); return std::wstring(r.begin(), r.end()); }
     localcloud::LocalCloudScript cloud;
-    const std::wstring key = Attendee::get().pass; // what the configuration hands an attendee
+    const std::wstring key = QString::fromStdString(SpeechAttendee::get().pass).toStdWString(); // what the configuration hands an attendee
     QLibrary lib;
     VocalisSetCallbackFn setCallback = nullptr;
     VocalisStartContinuousRecognitionFn start = nullptr;

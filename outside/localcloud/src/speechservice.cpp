@@ -302,13 +302,8 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
             stopListening();
             return;
         }
-        // A script for this region first (tests running side by side each
-        // name a region of their own), then one for any start.
-        auto injection = cloud.takeInjection("speech:start:" + Text(message, "region"));
-        if (!injection)
-            injection = cloud.takeInjection("speech:start");
         // The pass names the caller; the caller must attend a meeting held
-        // here now. A script may refuse, never let in.
+        // here now. Scripts answer admitted starts alone.
         const int64_t holder = SpeechPassHolder(cloud, Text(message, "key"));
         const std::vector<std::string> meetings = holder > 0 ? cloud.hub().meetingsOf(holder) : std::vector<std::string>();
         if (meetings.empty()) {
@@ -324,6 +319,11 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
             customer = holder;
             meeting = meetings.front();
         }
+        // A script for this region first (tests running side by side each
+        // name a region of their own), then one for any start.
+        auto injection = cloud.takeInjection("speech:start:" + Text(message, "region"));
+        if (!injection)
+            injection = cloud.takeInjection("speech:start");
         deadline.clear();
         if (!watcher.joinable())
             watcher = std::thread(watch);
