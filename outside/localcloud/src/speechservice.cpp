@@ -62,6 +62,7 @@ bool Digits(const std::string& text)
     return !text.empty() && text.size() <= 18 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
 Json::Value Event(const std::string& type, const std::string& text, int code = 0, const std::string& detail = {})
 {
     Json::Value e;
