@@ -91,11 +91,8 @@ Json::Value Cycle()
 // Plays events on its own thread until stopped; a cycle repeats.
 class Player {
 public:
-    // `mayGoOn` is asked before each event: false ends the play.
-    Player(Poco::Net::WebSocket& ws, std::mutex& sendMutex, std::function<bool()> mayGoOn)
-        : m_ws(ws), m_sendMutex(sendMutex), m_mayGoOn(std::move(mayGoOn))
-    {
-    }
+    // `send` sends one event; false (or a throw) ends the play.
+    explicit Player(std::function<bool(const Json::Value&)> send) : m_send(std::move(send)) {}
     ~Player() { Stop(); }
 
     void Start(Json::Value events, bool repeat)
@@ -114,12 +111,11 @@ public:
                         if (m_cv.wait_for(lock, std::chrono::milliseconds(std::max(delay, 0)), [this] { return m_stop; }))
                             return;
                     }
-                    if (!m_mayGoOn())
-                        return;
                     Json::Value out = Event(Text(e, "type"), Text(e, "text"), e.get("code", 0).isInt() ? jr::Int32(e, "code") : 0,
                                             Text(e, "detail"));
                     try {
-                        SendJson(m_ws, m_sendMutex, out);
+                        if (!m_send(out))
+                            return;
                     } catch (...) {
                         return; // the socket is gone
                     }
@@ -140,9 +136,7 @@ public:
     }
 
 private:
-    Poco::Net::WebSocket& m_ws;
-    std::mutex& m_sendMutex;
-    std::function<bool()> m_mayGoOn;
+    std::function<bool(const Json::Value&)> m_send;
     std::mutex m_mu;
     std::condition_variable m_cv;
     bool m_stop = false;
@@ -217,6 +211,8 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
     int64_t customer = 0;
     std::string meeting;
     std::atomic<bool> ended{false};
+    // Events go out through this gate, so that none follows the end.
+    std::mutex gate;
     auto stillAttends = [&] {
         if (ended)
             return false;
@@ -230,6 +226,7 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
         if (who <= 0 || cloud.hub().attendsMeeting(where, who))
             return true;
         // Removed, left or ended: told once, then the socket goes.
+        std::lock_guard<std::mutex> lock(gate);
         if (!ended.exchange(true)) {
             try {
                 SendJson(*ws, sendMutex, Event("canceled", "", kAuthenticationFailure, "not an attendee of this meeting"));
@@ -239,7 +236,16 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
         }
         return false;
     };
-    Player player(*ws, sendMutex, stillAttends);
+    auto sendEvent = [&](const Json::Value& event) {
+        if (!stillAttends())
+            return false;
+        std::lock_guard<std::mutex> lock(gate);
+        if (ended)
+            return false;
+        SendJson(*ws, sendMutex, event);
+        return true;
+    };
+    Player player(sendEvent);
     // English is heard: the recognizer streams its microphone once told to
     // listen, and what is recognised goes back as events.
     std::mutex listenMutex;
@@ -342,7 +348,7 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
             auto fresh = SpeechListener::Open(
                 [&](const std::string& kind, const std::string& text) {
                     try {
-                        SendJson(*ws, sendMutex, Event(kind, text));
+                        sendEvent(Event(kind, text));
                     } catch (...) {
                     }
                 },
