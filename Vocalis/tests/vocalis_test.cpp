@@ -21,6 +21,7 @@
 
 #include <Vocalis/SpeechCallback.h>
 #include <localcloud/cloudhttp.h>
+#include <localcloud/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/childprocess.h>
 #include <testsupport/fakeclock.h>
@@ -28,7 +29,25 @@
 #include <testsupport/soundserver.h>
 #include <testsupport/temphome.h>
 
+#include "cloudprogram.h"
+#include "speechattendee.h"
+
 namespace {
+
+// The cloud program of this build on a data folder of its own, for the
+// whole run: the SDK's threads locate it as every client here does.
+class OwnCloud final : public ::testing::Environment {
+public:
+    void SetUp() override { m_cloud = std::make_unique<cloudtest::CloudProgram>(); }
+    void TearDown() override { m_cloud.reset(); }
+    static bool started() { return s_self && s_self->m_cloud && s_self->m_cloud->port() > 0; }
+    OwnCloud() { s_self = this; }
+
+private:
+    static inline OwnCloud* s_self = nullptr;
+    std::unique_ptr<cloudtest::CloudProgram> m_cloud;
+};
+::testing::Environment* const g_cloud = ::testing::AddGlobalTestEnvironment(new OwnCloud);
 
 class Reports final : public SpeechCallback {
 public:
@@ -73,6 +92,8 @@ class VocalisTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(OwnCloud::started()) << "the cloud program did not start";
+        ASSERT_FALSE(key.empty()) << SpeechAttendee::get().why;
         lib.setFileName(QString::fromStdString(km::test::binDir() + "/libVocalis.so"));
         Bind();
     }
@@ -150,7 +171,7 @@ protected:
     static std::string Region() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
     std::wstring WRegion() { const std::string r = Region(); return std::wstring(r.begin(), r.end()); }
     localcloud::LocalCloudScript cloud;
-    const std::wstring key = L"local-speech-key"; // the cloud's configured key
+    const std::wstring key = QString::fromStdString(SpeechAttendee::get().pass).toStdWString(); // what the configuration hands an attendee
     QLibrary lib;
     VocalisSetCallbackFn setCallback = nullptr;
     VocalisStartContinuousRecognitionFn start = nullptr;
@@ -276,7 +297,7 @@ TEST_F(VocalisTest, WithoutAScriptTheServiceSpeaksChineseSentences)
         if (r["body"]["region"].asString() == Region()) {
             found = true;
             EXPECT_TRUE(r["body"]["keyPresent"].asBool());
-            EXPECT_EQ(localcloud::ToJsonText(r).find("local-speech-key"), std::string::npos);
+            EXPECT_EQ(localcloud::ToJsonText(r).find(QString::fromStdWString(key).toStdString()), std::string::npos);
         }
     }
     EXPECT_TRUE(found);

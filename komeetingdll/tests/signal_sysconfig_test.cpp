@@ -88,6 +88,12 @@ Json::Value FullConfig()
 TEST_F(SysConfigTest, FreshFetchFillsRecordAndCacheWithoutLoggingKeys)
 {
     StartCloud(FullConfig());
+    // The cloud hands each signed-in caller a speech pass of its own; this
+    // fetch is answered with the configuration's key as it stands.
+    Json::Value speechKey;
+    speechKey["path"] = "/meeting/getSysConfiguration";
+    speechKey["data"]["ms_speech_key"] = FullConfig()["ms_speech_key"];
+    ASSERT_TRUE(m_script.inject(speechKey));
     QSignalSpy feedback(&CGlobal::Instance(), &CGlobal::notifySetFeedBackConfig);
     LogCapture log;
 

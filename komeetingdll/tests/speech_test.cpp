@@ -14,6 +14,7 @@
 #include "localcloud/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "rtc_fixture.h"
+#include "speechattendee.h"
 #include <testsupport/temphome.h>
 
 namespace {
@@ -187,8 +188,10 @@ TEST_F(SpeechTest, RecognitionThroughTheBridgeBesideTheLibrary)
                                             {"type":"canceled","code":-5,"detail":"失败"}])",
                                           injection["data"]["events"]));
     ASSERT_TRUE(cloud.inject(injection));
-    const QByteArray key = QByteArray("local-speech-key").toBase64(); // the cloud's configured key
-    std::strncpy(h->m_sysConfig.ms_speech_key, key.constData(), sizeof(h->m_sysConfig.ms_speech_key) - 1);
+    // The key the configuration hands an attendee of a meeting held now.
+    const SpeechAttendee& speaker = SpeechAttendee::get();
+    ASSERT_FALSE(speaker.pass.empty()) << speaker.why;
+    std::strncpy(h->m_sysConfig.ms_speech_key, speaker.encoded.c_str(), sizeof(h->m_sysConfig.ms_speech_key) - 1);
     std::strcpy(h->m_sysConfig.ms_speech_region, "bridge-test");
     EXPECT_TRUE(s->TranslationContinuousRecognition(0, 1));
     s->StartContinuousRecognition();

@@ -586,8 +586,9 @@ TEST_F(MeetingApiTest, SystemConfigurationCarriesDecodableKeys)
     EXPECT_GT(config->last_version, 0);
     EXPECT_STREQ(config->private_room_range, "[]");
     char key[128] = {};
+    // The speech key is the signed-in caller's own pass, not one of everyone's.
     ASSERT_EQ(MeetingApi_DecodeMsSpeechKey(config->ms_speech_key, key, sizeof(key)), 0);
-    EXPECT_STREQ(key, "local-speech-key");
+    EXPECT_EQ(std::string(key).rfind("sp1." + std::to_string(host) + ".", 0), 0u) << key;
 
     struct Case {
         const char* encoded;

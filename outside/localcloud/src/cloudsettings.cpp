@@ -45,6 +45,8 @@ constexpr Setting kSettings[] = {
     {"sms-command", "sms.command", "PROG", "the program that delivers sign-up codes (phone and code in "
                                            "LOCALCLOUD_SMS_PHONE and LOCALCLOUD_SMS_CODE)"},
     {"sms-timeout", "sms.timeout", "SECONDS", "how long that program may take (default 10)"},
+    {"speech-secret", "speech.secret", "TEXT", "signs the speech service's passes (32 characters or more; default: one "
+                                               "the cloud makes and keeps in its store)"},
     {"guest-signin", "guests.signin", "on|off", "whether devices may sign in as guests (default on)"},
     {"guest-hosting", "guests.hosting", "on|off", "whether guests may start meetings (default on)"},
     {"log", "log.target", "auto|file|stderr", "where log lines go (default auto: stderr under systemd, else "
@@ -147,6 +149,10 @@ bool apply(const std::string& option, const std::string& value, const std::strin
         }
     } else if (option == "public-url") {
         s.listen.publicUrl = value;
+    } else if (option == "speech-secret") {
+        if (value.size() < 32 || value.size() > 256)
+            return fail(error, name + " needs 32 to 256 characters");
+        s.listen.speechSecret = value;
     } else if (option == "cert") {
         s.listen.certFile = value;
     } else if (option == "key") {

@@ -8,6 +8,7 @@
 #include "cloudserver.h"
 #include "localcloud/jsonread.h"
 #include "seatkeys.h"
+#include "speechservice.h"
 #include "storedfiles.h"
 
 #include <Poco/Logger.h>
@@ -109,7 +110,7 @@ Json::Value defaultSysConfig(CloudServer& cloud)
     c["private_sharecode_range"] = "";
     c["pwd_limit"] = "6";
     c["ms_speech_region"] = "local";
-    c["ms_speech_key"] = base64("local-speech-key");
+    c["ms_speech_key"] = ""; // each caller's own pass, filled in as it reads
     c["ms_translator_url"] = cloud.baseUrl() + "/translate";
     c["ms_translator_key"] = base64("local-translator-key");
     c["ms_translator_region"] = "local";
@@ -951,7 +952,11 @@ int Handle(CloudServer& cloud, const std::string& op, const Caller& caller, cons
         return getSharedMeetingInfo(cloud, caller, body, data);
     if (op == "getSysConfiguration") {
         auto doc = cloud.store().get("config", "sys");
-        data = doc ? *doc : defaultSysConfig(cloud);
+        data = doc && doc->isObject() ? *doc : defaultSysConfig(cloud);
+        // The speech key is no key of everyone's: a signed-in caller gets a
+        // pass of its own, anyone else nothing to speak with.
+        const bool account = caller.kind == Caller::Kind::Account && caller.known();
+        data["ms_speech_key"] = account ? base64(IssueSpeechPass(cloud, caller.customerId)) : std::string();
         return kOk;
     }
     if (op == "getUserInfo")

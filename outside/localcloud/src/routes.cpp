@@ -62,7 +62,8 @@ std::vector<Route> makeRoutes()
 
     // The meeting service: every operation names its caller by the token.
     publicRow("/meeting/getSysConfiguration", Action::Meeting, Refusal::Meeting,
-              "the system configuration is read before sign-in and is the same for everyone");
+              "the system configuration is read before sign-in and is the same for everyone, but for the speech "
+              "pass a signed-in caller's token gets");
     for (const char* op : {"getMeetingInfo", "getSharedMeetingInfo", "getUserInfo", "modifyNickname", "getContacts",
                            "addAppointment", "updateAppointment", "deleteAppointment", "getAppointments",
                            "getAttendList", "getAppointInfoByUnicode", "relateAttendList", "getHistory",
@@ -121,7 +122,7 @@ std::vector<Route> makeRoutes()
     socket("/channel", Action::Channel, "hello of a joined attendee's session (SignalHub::serveSocket)");
     socket("/media", Action::Media, "enter with the meeting's media entry key (MediaHub::serve)");
     socket("/janus", Action::Janus, "a room token the media service handed to the member (ServeJanusGate)");
-    socket("/speech/recognition", Action::Speech, "start with a valid speech key (ServeSpeech)");
+    socket("/speech/recognition", Action::Speech, "start with an unexpired speech pass of an attendee of a meeting held now (ServeSpeech)");
     socket("/nmconn/v2/ws", Action::AssistantIm, "join or token request under the bearer token of an attendee of a meeting held now (AssistantHub::serveIm)");
     socket("/nmconn/nmai/ws", Action::AssistantAudio, "a signed address under the bearer token of an attendee of a meeting held now (AssistantHub::serveAudio)");
     socket("/im/ws", Action::Im, "login with a user_sig issued to that user (ImHub::serveSocket)");
@@ -205,8 +206,17 @@ Admission Admit(CloudServer& cloud, const Route& r, const Poco::Net::HTTPServerR
 {
     switch (r.need) {
     case Need::Public:
-    case Need::SocketLogin:
+        if (r.action == Action::Meeting) {
+            // The configuration is everyone's, but a signed-in caller is
+            // still named: its speech pass is its own.
+            Admission a = byToken(cloud, r, request, body);
+            if (!a.admitted)
+                a = admitted();
+            return a;
+        }
         // Public bodies go to their handler as they came (a translation's is an array).
+        return admitted();
+    case Need::SocketLogin:
         return admitted();
     case Need::Token:
         return byToken(cloud, r, request, body);

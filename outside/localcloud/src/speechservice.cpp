@@ -2,14 +2,18 @@
 
 #include "cloudserver.h"
 #include "jsonsocket.h"
+#include "routes.h"
+#include "signalhub.h"
 #include "speechlistener.h"
 
-#include <Poco/Base64Decoder.h>
 #include <Poco/Net/WebSocket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <sstream>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 #include "localcloud/jsonread.h"
 
@@ -19,7 +23,7 @@ namespace localcloud {
 
 namespace {
 
-constexpr int kAuthenticationFailure = 1; // the canceled code of a refused key
+constexpr int kAuthenticationFailure = 1; // the canceled code of a refused pass, or of a caller no longer attending
 constexpr int kCycleDelayMs = 400;
 constexpr int kNoRecognizer = 8; // the canceled code of an English start with nothing to recognise it
 
@@ -28,20 +32,35 @@ std::string Text(const Json::Value& m, const char* key)
     return jr::ScalarText(m, key);
 }
 
-// The key the system configuration hands the clients (Base64 there).
-std::string ConfiguredKey(CloudServer& cloud)
+constexpr const char* kPassPrefix = "sp1.";
+constexpr size_t kMostPassBytes = 160;
+constexpr auto kAttendanceCheck = std::chrono::milliseconds(250);
+
+// The operator's secret, else one made once and kept in the store, so that
+// passes outlive a restart as the sessions they were read with do.
+std::string PassSecret(CloudServer& cloud)
 {
-    Json::Value config;
-    meeting::Handle(cloud, "getSysConfiguration", Caller(), Json::Value(Json::objectValue), config);
-    std::istringstream in(Text(config, "ms_speech_key"));
-    Poco::Base64Decoder decoder(in);
-    std::string key;
-    try {
-        key.assign(std::istreambuf_iterator<char>(decoder), std::istreambuf_iterator<char>());
-    } catch (...) {
-        key.clear();
+    const std::string& set = cloud.options().speechSecret;
+    if (!set.empty())
+        return set;
+    static std::mutex making;
+    std::lock_guard<std::mutex> lock(making);
+    if (auto doc = cloud.store().get("secret", "speech")) {
+        const std::string kept = jr::Text(*doc, "key");
+        if (kept.size() >= 32)
+            return kept;
     }
-    return key;
+    Json::Value doc;
+    doc["key"] = CloudServer::randomHex(32);
+    if (!cloud.store().put("secret", "speech", doc))
+        return {};
+    return doc["key"].asString();
+}
+
+bool Digits(const std::string& text)
+{
+    return !text.empty() && text.size() <= 18 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 Json::Value Event(const std::string& type, const std::string& text, int code = 0, const std::string& detail = {})
@@ -72,7 +91,8 @@ Json::Value Cycle()
 // Plays events on its own thread until stopped; a cycle repeats.
 class Player {
 public:
-    Player(Poco::Net::WebSocket& ws, std::mutex& sendMutex) : m_ws(ws), m_sendMutex(sendMutex) {}
+    // `send` sends one event; false (or a throw) ends the play.
+    explicit Player(std::function<bool(const Json::Value&)> send) : m_send(std::move(send)) {}
     ~Player() { Stop(); }
 
     void Start(Json::Value events, bool repeat)
@@ -94,7 +114,8 @@ public:
                     Json::Value out = Event(Text(e, "type"), Text(e, "text"), e.get("code", 0).isInt() ? jr::Int32(e, "code") : 0,
                                             Text(e, "detail"));
                     try {
-                        SendJson(m_ws, m_sendMutex, out);
+                        if (!m_send(out))
+                            return;
                     } catch (...) {
                         return; // the socket is gone
                     }
@@ -115,8 +136,7 @@ public:
     }
 
 private:
-    Poco::Net::WebSocket& m_ws;
-    std::mutex& m_sendMutex;
+    std::function<bool(const Json::Value&)> m_send;
     std::mutex m_mu;
     std::condition_variable m_cv;
     bool m_stop = false;
@@ -124,8 +144,8 @@ private:
 };
 
 // The socket's messages, the only place one is decided: a start is checked
-// by its key, a stop ends what runs on the socket itself; any other type is
-// refused.
+// by its pass and its holder's attendance, a stop ends what runs on the
+// socket itself; any other type is refused.
 enum class SpeechAct { Start, Stop };
 struct SpeechRow {
     const char* type;
@@ -137,6 +157,38 @@ constexpr SpeechRow kSpeechTable[] = {
 };
 
 } // namespace
+
+std::string IssueSpeechPass(CloudServer& cloud, int64_t customer)
+{
+    const std::string secret = PassSecret(cloud);
+    if (customer <= 0 || secret.empty())
+        return {};
+    const long long expires = CloudServer::nowMs() / 1000 + kSpeechPassLifeS;
+    return kPassPrefix + std::to_string(customer) + "." + std::to_string(expires) + "." +
+           SignFileLink(secret, "speech", expires, customer);
+}
+
+int64_t SpeechPassHolder(CloudServer& cloud, const std::string& pass)
+{
+    const std::string prefix = kPassPrefix;
+    if (pass.size() > kMostPassBytes || pass.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const size_t first = prefix.size();
+    const size_t second = pass.find('.', first);
+    const size_t third = second == std::string::npos ? second : pass.find('.', second + 1);
+    if (third == std::string::npos)
+        return 0;
+    const std::string holder = pass.substr(first, second - first);
+    const std::string expires = pass.substr(second + 1, third - second - 1);
+    if (!Digits(holder))
+        return 0;
+    int64_t customer = 0;
+    // The file-link check is the same signature over the same fields.
+    if (!FileLinkValid(PassSecret(cloud), "speech", expires, holder, pass.substr(third + 1), CloudServer::nowMs() / 1000,
+                       &customer))
+        return 0;
+    return customer;
+}
 
 std::vector<std::string> SpeechMessageTypes()
 {
@@ -153,7 +205,47 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
         return;
     std::mutex sendMutex;
     AuthDeadline deadline(login_limit::kSpeech);
-    Player player(*ws, sendMutex);
+    // The account of the last admitted start and the meeting it attended
+    // then: the socket serves that attendance and ends with it.
+    std::mutex holderMutex;
+    int64_t customer = 0;
+    std::string meeting;
+    std::atomic<bool> ended{false};
+    // Events go out through this gate, so that none follows the end.
+    std::mutex gate;
+    auto stillAttends = [&] {
+        if (ended)
+            return false;
+        int64_t who = 0;
+        std::string where;
+        {
+            std::lock_guard<std::mutex> lock(holderMutex);
+            who = customer;
+            where = meeting;
+        }
+        if (who <= 0 || cloud.hub().attendsMeeting(where, who))
+            return true;
+        // Removed, left or ended: told once, then the socket goes.
+        std::lock_guard<std::mutex> lock(gate);
+        if (!ended.exchange(true)) {
+            try {
+                SendJson(*ws, sendMutex, Event("canceled", "", kAuthenticationFailure, "not an attendee of this meeting"));
+            } catch (...) {
+            }
+            CloseJsonSocket(*ws, sendMutex, true);
+        }
+        return false;
+    };
+    auto sendEvent = [&](const Json::Value& event) {
+        if (!stillAttends())
+            return false;
+        std::lock_guard<std::mutex> lock(gate);
+        if (ended)
+            return false;
+        SendJson(*ws, sendMutex, event);
+        return true;
+    };
+    Player player(sendEvent);
     // English is heard: the recognizer streams its microphone once told to
     // listen, and what is recognised goes back as events.
     std::mutex listenMutex;
@@ -165,17 +257,42 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
         listener.reset();
     };
     auto onAudio = [&](const char* data, size_t size) {
+        bool admitted = false;
+        {
+            std::lock_guard<std::mutex> lock(holderMutex);
+            admitted = customer > 0;
+        }
+        if (!admitted || !stillAttends())
+            return;
         std::lock_guard<std::mutex> lock(listenMutex);
         if (listener)
             listener->Feed(data, size);
     };
+    // Attendance is watched while nothing is sent either way, from the
+    // first admitted start on.
+    std::mutex watchMutex;
+    std::condition_variable watchCv;
+    bool watchStop = false;
+    std::thread watcher;
+    auto watch = [&] {
+        std::unique_lock<std::mutex> lock(watchMutex);
+        while (!watchCv.wait_for(lock, kAttendanceCheck, [&] { return watchStop; })) {
+            lock.unlock();
+            const bool goOn = stillAttends();
+            lock.lock();
+            if (!goOn)
+                return;
+        }
+    };
     RunJsonSocket(*ws, sendMutex, [&](const Json::Value& message) {
+        if (!stillAttends())
+            return;
         const std::string type = Text(message, "type");
         const std::string language = Text(message, "language");
         Json::Value logged;
         logged["language"] = language;
         logged["region"] = Text(message, "region");
-        logged["keyPresent"] = !Text(message, "key").empty(); // the key itself is never logged
+        logged["keyPresent"] = !Text(message, "key").empty(); // the pass itself is never logged
         cloud.logRequest("speech:" + type, logged);
         const SpeechRow* row = nullptr;
         for (const SpeechRow& r : kSpeechTable)
@@ -192,18 +309,31 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
             stopListening();
             return;
         }
+        // The pass names the caller; the caller must attend a meeting held
+        // here now. Scripts answer admitted starts alone.
+        const int64_t holder = SpeechPassHolder(cloud, Text(message, "key"));
+        const std::vector<std::string> meetings = holder > 0 ? cloud.hub().meetingsOf(holder) : std::vector<std::string>();
+        if (meetings.empty()) {
+            player.Stop();
+            stopListening();
+            SendJson(*ws, sendMutex,
+                     Event("canceled", "", kAuthenticationFailure,
+                           holder > 0 ? "not an attendee of a meeting held now" : "authentication failed"));
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(holderMutex);
+            customer = holder;
+            meeting = meetings.front();
+        }
         // A script for this region first (tests running side by side each
         // name a region of their own), then one for any start.
         auto injection = cloud.takeInjection("speech:start:" + Text(message, "region"));
         if (!injection)
             injection = cloud.takeInjection("speech:start");
-        const std::string key = Text(message, "key");
-        if (key.empty() || key != ConfiguredKey(cloud)) {
-            player.Stop();
-            SendJson(*ws, sendMutex, Event("canceled", "", kAuthenticationFailure, "authentication failed"));
-            return;
-        }
         deadline.clear();
+        if (!watcher.joinable())
+            watcher = std::thread(watch);
         stopListening();
         if (injection && injection->hasCode) {
             player.Stop();
@@ -218,7 +348,7 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
             auto fresh = SpeechListener::Open(
                 [&](const std::string& kind, const std::string& text) {
                     try {
-                        SendJson(*ws, sendMutex, Event(kind, text));
+                        sendEvent(Event(kind, text));
                     } catch (...) {
                     }
                 },
@@ -237,6 +367,13 @@ void ServeSpeech(CloudServer& cloud, Poco::Net::HTTPServerRequest& request, Poco
         } else
             player.Start(Cycle(), true);
     }, onAudio, &deadline);
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        watchStop = true;
+        watchCv.notify_all();
+    }
+    if (watcher.joinable())
+        watcher.join();
     player.Stop();
     stopListening();
 }

@@ -64,11 +64,12 @@ std::string CloudLab::makeFolder(const std::string& prefix)
     return m_folder;
 }
 
-bool CloudLab::startCloud(const std::string& data)
+bool CloudLab::startCloud(const std::string& data, const std::vector<std::string>& extra)
 {
-    m_cloud = std::make_unique<ChildProcess>(
-        "/usr/sbin/ip", std::vector<std::string>{"netns", "exec", m_net.ns('c'), binDir() + "/localcloud", "--data",
-                                                 data, "--idle-exit", "900", "--listen", m_net.address('c') + ":0"});
+    std::vector<std::string> args{"netns", "exec", m_net.ns('c'), binDir() + "/localcloud", "--data",
+                                  data, "--idle-exit", "900", "--listen", m_net.address('c') + ":0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    m_cloud = std::make_unique<ChildProcess>("/usr/sbin/ip", args);
     std::string line, url;
     for (int i = 0; i < 5 && m_fingerprint.empty(); ++i) {
         if (!m_cloud->readLine(line, 15000))

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace km::test {
 
@@ -27,8 +28,9 @@ public:
     std::string makeFolder(const std::string& prefix);
     // Starts the cloud in 'c' listening on its address, its data in `data`,
     // and waits for its address and certificate; false with `why()` set.
-    // Clients of the test process then locate that data folder.
-    bool startCloud(const std::string& data);
+    // Clients of the test process then locate that data folder. `extra`
+    // options go on the cloud's command line.
+    bool startCloud(const std::string& data, const std::vector<std::string>& extra = {});
     void fail(const std::string& why) { m_why = why; }
 
     const std::string& why() const { return m_why; }

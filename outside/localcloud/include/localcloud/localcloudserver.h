@@ -42,6 +42,9 @@ struct CloudListenOptions {
     // What all guests one address made may keep stored together (their
     // logs and objects), besides each guest's own allowance.
     long long guestStoredPerAddressBytes = 256LL << 20;
+    // Signs the passes the speech service admits; empty: a secret the
+    // cloud makes once and keeps in its store.
+    std::string speechSecret;
 };
 
 class LocalCloudServer final {
