@@ -57,7 +57,7 @@ JanusRoad::JanusRoad(std::vector<StreamKind> sends, RoadCallbacks callbacks) : m
             if (self->pub)
                 self->pub->ConnectionGone();
         } else {
-            self->subGivenUp = true;
+            self->subGivenUp = self->subHungUp = true;
             self->restartCv.notify_all();
         }
     };

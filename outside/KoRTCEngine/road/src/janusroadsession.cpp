@@ -3,6 +3,8 @@
 
 #include "janusroadimpl.h"
 
+#include "KoRTCWebRtc/retryrule.h"
+
 namespace kortc::road {
 
 void JanusRoad::Impl::sessionEnded(const std::string& why)
@@ -25,6 +27,7 @@ void JanusRoad::Impl::sessionEnded(const std::string& why)
         framelessSinceMs.clear();
         subscribing = resync = false;
         subGivenUp = false;
+        attemptsDoneLocked();
         renewWaitMs = kFirstRenewWaitMs;
         if (!renewing)
             renewAtMs = nowMs();
@@ -108,7 +111,7 @@ void JanusRoad::Impl::askWhileDown()
 void JanusRoad::Impl::restartLoop()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    int64_t lastMs = -1, askedMs = -1;
+    int64_t askedMs = -1;
     while (!stopped) {
         restartCv.wait_for(lock, std::chrono::milliseconds(200));
         if (stopped)
@@ -159,18 +162,39 @@ void JanusRoad::Impl::restartLoop()
             if (stopped)
                 break;
         }
-        if (!subDown || !subGivenUp) {
-            lastMs = -1;
+        if (!subDown || !subGivenUp || !resubscribeDueLocked(nowMs()))
             continue;
-        }
-        const int64_t now = nowMs();
-        if (lastMs >= 0 && now - lastMs < kRestartEveryMs)
-            continue;
-        lastMs = now;
         lock.unlock();
         resubscribe();
         lock.lock();
     }
+}
+
+bool JanusRoad::Impl::resubscribeDueLocked(int64_t now) const
+{
+    if (subNextAttemptMs >= 0 && now < subNextAttemptMs)
+        return false;
+    if (subHungUp)
+        return true;
+    if (pub && !pubDown)
+        return now - pubUpSinceMs >= kBackWaitMs; // the path is back, this connection's media not
+    const int64_t since = subAttemptAtMs >= 0 ? subAttemptAtMs : subLostAtMs;
+    if (!pub && subAttemptAtMs < 0)
+        return true; // nothing tells whether the path is back
+    // Given up by its link with no media through it since: kept for its
+    // hold while nothing reaches the SFU.
+    const webrtc::AttemptStep step = webrtc::NextAttemptStep(
+        webrtc::AttemptView{0, -1, true}, webrtc::AttemptAge{since * 1000, -1}, now * 1000, 0, kAttemptHoldMs * 1000);
+    return step == webrtc::AttemptStep::GiveUp;
+}
+
+void JanusRoad::Impl::attemptsDoneLocked()
+{
+    subHungUp = false;
+    subLostAtMs = -1;
+    subAttemptAtMs = -1;
+    subNextAttemptMs = -1;
+    subAttemptWaitMs = kFirstAttemptWaitMs;
 }
 
 void JanusRoad::Impl::log(const std::string& text)
@@ -206,13 +230,17 @@ void JanusRoad::Impl::linkState(bool publisher, bool down)
             if (!down) {
                 subGivenUp = false;
                 feedlessSinceMs = -1;
+                attemptsDoneLocked();
             }
         }
         const bool after = pubDown || subDown;
         report = before != after;
         lost = after;
-        if (!publisher && down)
+        if (!publisher && down) {
+            if (subLostAtMs < 0)
+                subLostAtMs = nowMs();
             restartCv.notify_all();
+        }
     }
     if (report && lost && cb.reconnecting)
         cb.reconnecting();

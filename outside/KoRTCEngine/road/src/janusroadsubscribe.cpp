@@ -17,6 +17,11 @@ void JanusRoad::Impl::resubscribe()
         std::lock_guard<std::mutex> lock(mutex);
         if (stopped || subscribing)
             return;
+        const int64_t now = nowMs();
+        subGivenUp = subHungUp = false;
+        subAttemptAtMs = now;
+        subNextAttemptMs = now + subAttemptWaitMs;
+        subAttemptWaitMs = std::min(2 * subAttemptWaitMs, kMaxAttemptWaitMs);
         old = std::move(sub);
         subscribed.clear();
         lines.clear();
@@ -169,10 +174,9 @@ void JanusRoad::Impl::syncSubscription()
         }
         self->onSubscriberOffer(in); // the answer's "start" ends the step
     };
-    if (join)
-        client->subscribe(add, done);
-    else
-        client->update(add, {}, done);
+    // Joined, it adds to the subscription; else it joins, on the handle of a
+    // join the SFU refused if there is one (a member re-publishing).
+    client->subscribe(add, done);
 }
 
 bool JanusRoad::Impl::startSubscriberLocked()
