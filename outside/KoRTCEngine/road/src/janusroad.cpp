@@ -57,7 +57,8 @@ JanusRoad::JanusRoad(std::vector<StreamKind> sends, RoadCallbacks callbacks) : m
             if (self->pub)
                 self->pub->ConnectionGone();
         } else {
-            self->subGivenUp = self->subHungUp = true;
+            self->subGivenUp = true;
+            self->subRetry.HungUp();
             self->restartCv.notify_all();
         }
     };

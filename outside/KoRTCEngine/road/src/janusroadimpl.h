@@ -6,6 +6,7 @@
 
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCRoad/cameraline.h"
+#include "subscriptionretry.h"
 #include "KoRTCJanus/sdplines.h"
 
 #include "localcloud/jsonread.h"
@@ -93,22 +94,7 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     // The subscription's lost connection given up (by its link, or hung up
     // by the SFU): it is made afresh. Until then it is waited on.
     bool subGivenUp = false;
-    // A subscription given up is not made afresh while the publishing path
-    // is lost too: the path is cut (UDP alone, the signalling up), every new
-    // connection would fail the same way and each is a new one at the SFU,
-    // while the SFU goes on sending on the one it holds once the path is
-    // back. It is made afresh once the publishing path has been back for
-    // kBackWaitMs with no media on it, when the SFU hangs it up, or after
-    // its hold (as the publisher keeps its attempt, retryrule.h); one
-    // attempt at a time, the next after a wait that doubles.
-    bool subHungUp = false;           // the SFU let the connection go
-    int64_t subLostAtMs = -1;         // when the subscription's path was lost (-1: up)
-    int64_t subAttemptAtMs = -1;      // when the attempt in flight was made (-1: none)
-    static constexpr int64_t kBackWaitMs = 2000;
-    int64_t subNextAttemptMs = -1;    // no new attempt before then
-    int64_t subAttemptWaitMs = kFirstAttemptWaitMs;
-    static constexpr int64_t kFirstAttemptWaitMs = 1000, kMaxAttemptWaitMs = 8000;
-    static constexpr int64_t kAttemptHoldMs = 30000; // as long as consent lasts
+    SubscriptionRetry subRetry; // when a given-up one is made afresh
     std::optional<webrtc::QosPreference> preference;
     std::optional<webrtc::VideoStep> source;
 
@@ -176,11 +162,8 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     // restart of it, while a link's new connection brings a new one: the
     // subscription is made afresh on a new handle and a new link.
     void resubscribe();
-    // Whether the lost subscription is made afresh now; with `mutex` held.
-    bool resubscribeDueLocked(int64_t now) const;
-    // The subscription's path is up again, or its session is new: no
-    // attempt in flight, the next one after the shortest wait.
-    void attemptsDoneLocked();
+    // What the publishing path tells of the path to the SFU; with `mutex` held.
+    SubscriptionRetry::Publishing publishingLocked() const;
 
     void sessionEnded(const std::string& why);
 

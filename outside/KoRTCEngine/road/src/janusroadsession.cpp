@@ -3,8 +3,6 @@
 
 #include "janusroadimpl.h"
 
-#include "KoRTCWebRtc/retryrule.h"
-
 namespace kortc::road {
 
 void JanusRoad::Impl::sessionEnded(const std::string& why)
@@ -27,7 +25,7 @@ void JanusRoad::Impl::sessionEnded(const std::string& why)
         framelessSinceMs.clear();
         subscribing = resync = false;
         subGivenUp = false;
-        attemptsDoneLocked();
+        subRetry.Done();
         renewWaitMs = kFirstRenewWaitMs;
         if (!renewing)
             renewAtMs = nowMs();
@@ -162,7 +160,7 @@ void JanusRoad::Impl::restartLoop()
             if (stopped)
                 break;
         }
-        if (!subDown || !subGivenUp || !resubscribeDueLocked(nowMs()))
+        if (!subDown || !subGivenUp || !subRetry.Due(nowMs(), publishingLocked()))
             continue;
         lock.unlock();
         resubscribe();
@@ -170,31 +168,9 @@ void JanusRoad::Impl::restartLoop()
     }
 }
 
-bool JanusRoad::Impl::resubscribeDueLocked(int64_t now) const
+SubscriptionRetry::Publishing JanusRoad::Impl::publishingLocked() const
 {
-    if (subNextAttemptMs >= 0 && now < subNextAttemptMs)
-        return false;
-    if (subHungUp)
-        return true;
-    if (pub && !pubDown)
-        return now - pubUpSinceMs >= kBackWaitMs; // the path is back, this connection's media not
-    const int64_t since = subAttemptAtMs >= 0 ? subAttemptAtMs : subLostAtMs;
-    if (!pub && subAttemptAtMs < 0)
-        return true; // nothing tells whether the path is back
-    // Given up by its link with no media through it since: kept for its
-    // hold while nothing reaches the SFU.
-    const webrtc::AttemptStep step = webrtc::NextAttemptStep(
-        webrtc::AttemptView{0, -1, true}, webrtc::AttemptAge{since * 1000, -1}, now * 1000, 0, kAttemptHoldMs * 1000);
-    return step == webrtc::AttemptStep::GiveUp;
-}
-
-void JanusRoad::Impl::attemptsDoneLocked()
-{
-    subHungUp = false;
-    subLostAtMs = -1;
-    subAttemptAtMs = -1;
-    subNextAttemptMs = -1;
-    subAttemptWaitMs = kFirstAttemptWaitMs;
+    return SubscriptionRetry::Publishing{pub != nullptr, pubDown, pubUpSinceMs};
 }
 
 void JanusRoad::Impl::log(const std::string& text)
@@ -230,15 +206,14 @@ void JanusRoad::Impl::linkState(bool publisher, bool down)
             if (!down) {
                 subGivenUp = false;
                 feedlessSinceMs = -1;
-                attemptsDoneLocked();
+                subRetry.Done();
             }
         }
         const bool after = pubDown || subDown;
         report = before != after;
         lost = after;
         if (!publisher && down) {
-            if (subLostAtMs < 0)
-                subLostAtMs = nowMs();
+            subRetry.Lost(nowMs());
             restartCv.notify_all();
         }
     }

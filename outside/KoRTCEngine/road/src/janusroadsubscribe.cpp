@@ -17,11 +17,8 @@ void JanusRoad::Impl::resubscribe()
         std::lock_guard<std::mutex> lock(mutex);
         if (stopped || subscribing)
             return;
-        const int64_t now = nowMs();
-        subGivenUp = subHungUp = false;
-        subAttemptAtMs = now;
-        subNextAttemptMs = now + subAttemptWaitMs;
-        subAttemptWaitMs = std::min(2 * subAttemptWaitMs, kMaxAttemptWaitMs);
+        subGivenUp = false;
+        subRetry.Made(nowMs());
         old = std::move(sub);
         subscribed.clear();
         lines.clear();
