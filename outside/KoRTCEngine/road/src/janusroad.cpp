@@ -238,7 +238,7 @@ void JanusRoad::SetCameraWanted(const std::string& user, StreamKind kind)
 bool JanusRoad::DownlinkPoor() const
 {
     std::lock_guard<std::mutex> lock(m->mutex);
-    return m->downPoor;
+    return m->downlink.Poor();
 }
 
 webrtc::LinkStats JanusRoad::PublishStats() const

@@ -21,8 +21,8 @@ std::string JanusRoad::Impl::midOfLocked(const std::string& feed, StreamKind kin
 StreamKind JanusRoad::Impl::cameraForLocked(const std::string& feed, int64_t now) const
 {
     auto w = wanted.find(feed);
-    StreamKind want = downPoor || (w != wanted.end() && w->second == StreamKind::CameraSmall) ? StreamKind::CameraSmall
-                                                                                               : StreamKind::CameraBig;
+    const bool small = downlink.Poor() || (w != wanted.end() && w->second == StreamKind::CameraSmall);
+    StreamKind want = small ? StreamKind::CameraSmall : StreamKind::CameraBig;
     auto none = noSmallUntilMs.find(feed);
     if (want == StreamKind::CameraSmall && none != noSmallUntilMs.end() && now < none->second)
         want = StreamKind::CameraBig;
@@ -113,35 +113,19 @@ void JanusRoad::Impl::checkDownlink()
             lost += r.packetsLost - last[2];
             last = {r.packetsReceived, r.packetsMissed, r.packetsLost};
         }
-        if (got + lost >= 20) { // else no reading came since the last look
-            const double lossPct = 100.0 * double(missed) / double(got + lost);
-            if (lossPct >= kPoorLossPct) {
-                poorPeriods++;
-                cleanPeriods = 0;
-            } else {
-                poorPeriods = 0;
-                cleanPeriods = lossPct < kCleanLossPct ? cleanPeriods + 1 : 0;
-            }
-            if (!downPoor && poorPeriods >= kPoorPeriods) {
-                // The big streams just tried again failed at once: wait longer next time.
-                if (probeSinceMs >= 0 && now - probeSinceMs < kProbeMs)
-                    holdMs = std::min(2 * holdMs, kMaxHoldMs);
-                downPoor = true;
-                probeSinceMs = -1;
-                poorSinceMs = now;
-                cleanPeriods = 0;
-                apply = true;
-                logLocked("downlink poor (" + std::to_string(int(lossPct)) + " % of the camera's packets missing): the small streams taken");
-            } else if (downPoor && now - poorSinceMs >= holdMs && cleanPeriods >= 5) {
-                downPoor = false;
-                probeSinceMs = now;
-                poorPeriods = 0;
-                apply = true;
-                logLocked("downlink clean for " + std::to_string(holdMs / 1000) + " s: the streams wanted taken again");
-            } else if (!downPoor && probeSinceMs >= 0 && now - probeSinceMs >= kProbeMs) {
-                holdMs = kFirstHoldMs; // they held
-                probeSinceMs = -1;
-            }
+        switch (downlink.Look(got, missed, lost, now)) {
+        case DownlinkJudge::Turn::Poor:
+            apply = true;
+            logLocked("downlink poor (" + std::to_string(int(downlink.LossPct())) +
+                      " % of the camera's packets missing): the small streams taken");
+            break;
+        case DownlinkJudge::Turn::Clean:
+            apply = true;
+            logLocked("downlink clean for " + std::to_string(downlink.HoldMs() / 1000) +
+                      " s: the streams wanted taken again");
+            break;
+        case DownlinkJudge::Turn::None:
+            break;
         }
         // A small stream its member does not send (no dual stream): the big one for a while.
         for (auto& [mline, line] : lines) {

@@ -6,6 +6,7 @@
 
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCRoad/cameraline.h"
+#include "downlinkjudge.h"
 #include "subscriptionretry.h"
 #include "KoRTCJanus/sdplines.h"
 
@@ -99,27 +100,17 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::optional<webrtc::VideoStep> source;
 
     // The camera stream taken of each member: the one the engine wants, the
-    // small one while the downlink is poor. Poor: four seconds in a row with
-    // a tenth or more of the camera's packets missing before repair (a
-    // publisher's own short uplink loses packets before the SFU too, which
-    // this end cannot tell apart, but its sender answers that within
-    // seconds); then the big streams are tried again after a hold that
-    // doubles each time they fail within their first seconds.
+    // small one while the downlink is poor (downlinkjudge.h).
     std::map<std::string, StreamKind> wanted;        // by feed
     std::map<std::string, int64_t> noSmallUntilMs;   // a small stream that never came: big until then
-    bool downPoor = false;
-    int poorPeriods = 0, cleanPeriods = 0;
-    int64_t lastCheckMs = -1, poorSinceMs = 0, probeSinceMs = -1;
-    int64_t holdMs = kFirstHoldMs;
+    DownlinkJudge downlink;
+    int64_t lastCheckMs = -1;
     std::map<unsigned, std::array<uint64_t, 3>> lastCounts; // received, missed, lost per line
     // Each share line's packets as last looked at, and since when they come
     // with no frame handed on (-1: frames come, or no packets).
     std::map<unsigned, uint64_t> linePackets;
     std::map<unsigned, int64_t> framelessSinceMs;
     static constexpr int64_t kFramelessMs = 1000;
-    static constexpr int64_t kFirstHoldMs = 15000, kMaxHoldMs = 120000, kProbeMs = 10000;
-    static constexpr double kPoorLossPct = 10.0, kCleanLossPct = 2.0;
-    static constexpr int kPoorPeriods = 4;
     static constexpr int64_t kSmallWaitMs = 4000; // a switched stream silent this long did not come
     static constexpr int64_t kNoSmallMs = 60000;
     // The subscription's lost path: its connection is kept while the SFU's
