@@ -1,8 +1,9 @@
 // A member whose media paths are lost while the SFU's signalling stays up
 // (an outage of UDP alone) does not open one SFU connection after another,
-// publishing or subscribing: one attempt of each is kept in flight until
-// the SFU lets it go (its own ICE failure, some 20 s on), the member's media
-// come back once the outage ends, and recovery is reported only after
+// publishing or subscribing: the publisher keeps one attempt in flight
+// until the SFU lets it go (its own ICE failure, some 20 s on), the
+// subscription keeps its connection while the path is cut, the member's
+// media come back once the outage ends, and recovery is reported only after
 // them. Alice reaches the SFU through a relay of the test's that counts her
 // VideoRoom joins (sfurelay.h).
 
