@@ -37,8 +37,10 @@ bool SubscriptionRetry::Due(int64_t nowMs, const Publishing& publishing) const
         return true;
     if (publishing.publishes && !publishing.down)
         return nowMs - publishing.upSinceMs >= kBackWaitMs;
-    if (!publishing.publishes && m_attemptAtMs < 0)
-        return true; // nothing tells whether the path is back
+    // Nothing tells whether the path is back: an attempt its link gave up
+    // (its checks all failed) cannot come back, the next one follows.
+    if (!publishing.publishes)
+        return true;
     // Given up with no media through it since the loss (or since the
     // attempt was made): kept for its hold while nothing reaches the SFU.
     const int64_t since = m_attemptAtMs >= 0 ? m_attemptAtMs : (m_lostAtMs >= 0 ? m_lostAtMs : nowMs);

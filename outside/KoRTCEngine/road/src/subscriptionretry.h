@@ -8,7 +8,9 @@
 // publishing path has been back for a while with no media on the
 // subscription, when the SFU hangs it up, or after its hold (as the
 // publisher keeps its attempt, retryrule.h); one attempt at a time, the
-// next after a wait that doubles. Pure logic, times in milliseconds.
+// next after a wait that doubles. Without a publishing path to tell, each
+// attempt given up is followed by the next after that wait. Pure logic,
+// times in milliseconds.
 
 #include <cstdint>
 
