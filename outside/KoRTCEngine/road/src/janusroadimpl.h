@@ -93,9 +93,10 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     std::map<unsigned, Line> lines;
     bool pubDown = false, subDown = false;
     // The subscription's lost connection given up (by its link, or hung up
-    // by the SFU): it is made afresh. Until then it is waited on.
+    // by the SFU): it is made afresh when subRetry says. Until then it is
+    // waited on.
     bool subGivenUp = false;
-    SubscriptionRetry subRetry; // when a given-up one is made afresh
+    SubscriptionRetry subRetry;
     std::optional<webrtc::QosPreference> preference;
     std::optional<webrtc::VideoStep> source;
 
@@ -116,8 +117,9 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     // The subscription's lost path: its connection is kept while the SFU's
     // end of it checks the path (the SFU's agent names the pair again once
     // the path is back, the DTLS session carries on). Once that connection
-    // is given up, the SFU is asked to offer it afresh as the rule above
-    // says (the restarter's loop looks five times a second).
+    // is given up, the SFU is asked to offer it afresh as
+    // subscriptionretry.h says (the restarter's loop looks five times a
+    // second).
     std::condition_variable restartCv;
     std::thread restarter;
     static constexpr int kAskEveryMs = 1000; // the SFU asked while a path is lost
