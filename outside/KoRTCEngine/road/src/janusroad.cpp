@@ -58,6 +58,7 @@ JanusRoad::JanusRoad(std::vector<StreamKind> sends, RoadCallbacks callbacks) : m
                 self->pub->ConnectionGone();
         } else {
             self->subGivenUp = true;
+            self->subRetry.HungUp();
             self->restartCv.notify_all();
         }
     };
@@ -237,7 +238,7 @@ void JanusRoad::SetCameraWanted(const std::string& user, StreamKind kind)
 bool JanusRoad::DownlinkPoor() const
 {
     std::lock_guard<std::mutex> lock(m->mutex);
-    return m->downPoor;
+    return m->downlink.Poor();
 }
 
 webrtc::LinkStats JanusRoad::PublishStats() const

@@ -1,9 +1,11 @@
-// A publisher whose media path is lost while the SFU's signalling stays up
-// (an outage of UDP alone) does not open one SFU connection after another:
-// one attempt is kept in flight until the SFU lets it go (its own ICE
-// failure, some 20 s on), and the member's media come back once the outage
-// ends. Alice reaches the SFU through a
-// relay of the test's that counts her VideoRoom joins (sfurelay.h).
+// A member whose media paths are lost while the SFU's signalling stays up
+// (an outage of UDP alone) does not open one SFU connection after another,
+// publishing or subscribing: the publisher keeps one attempt in flight
+// until the SFU lets it go (its own ICE failure, some 20 s on), the
+// subscription keeps its connection while the path is cut, the member's
+// media come back once the outage ends, and recovery is reported only after
+// them. Alice reaches the SFU through a relay of the test's that counts her
+// VideoRoom joins (sfurelay.h).
 
 #include "janus_fixture.h"
 #include "participant.h"
@@ -24,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 using kortc::road::test::g_ownNetwork;
 using kortc::road::test::UriOf;
 
-TEST(Republish, AnOutageOfUdpOpensAtMostOneNewPublishingConnectionATry)
+TEST(Republish, AnOutageOfUdpOpensAtMostOneNewConnectionOfEachLegATry)
 {
     if (!kortc::webrtc::PeerLink::MissingElements().empty())
         GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
@@ -33,7 +35,7 @@ TEST(Republish, AnOutageOfUdpOpensAtMostOneNewPublishingConnectionATry)
     struct Case {
         const char* room;
         std::chrono::seconds outage;
-        int connections; // new publishing ones at most, by the recovery
+        int connections; // new ones of each leg at most, by the recovery
     } cases[] = {{"room-republish-10", 10s, 1}, {"room-republish-30", 30s, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.room);
@@ -54,6 +56,7 @@ TEST(Republish, AnOutageOfUdpOpensAtMostOneNewPublishingConnectionATry)
         const SfuRelay::Joins before = relay.joins();
         ASSERT_EQ(before.publisher, 1);
         ASSERT_EQ(before.subscriber, 1);
+        ASSERT_EQ(before.subscriberTaken, 1);
 
         ASSERT_TRUE(kortc::test::DropIncomingUdp(true));
         const auto began = Clock::now();
@@ -64,19 +67,23 @@ TEST(Republish, AnOutageOfUdpOpensAtMostOneNewPublishingConnectionATry)
         const auto ended = Clock::now();
 
         ASSERT_TRUE(alice.waitEvent("recovered", 1, 30s)) << "alice never recovered";
+        const auto recovered = alice.recoveredAt().front();
+        const auto media = alice.firstFrameAfter("bob", ended);
+        EXPECT_TRUE(media && *media <= recovered) << "recovery reported before bob's media were back";
         const int pictures = bob.decoded("alice", StreamKind::CameraBig);
         EXPECT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, pictures + 20, 20s)) << "alice's pictures not back";
         const int sound = alice.decoded("bob", StreamKind::Audio);
         EXPECT_TRUE(alice.waitFor("bob", StreamKind::Audio, sound + 20, 20s)) << "bob's sound not back at alice";
         const SfuRelay::Joins after = relay.joins();
-        std::printf("%s: new SFU connections during the outage %d publishing, %d subscribing; by the recovery %d, %d;"
-                    " media back %.2f s after the outage\n",
-                    c.room, during.publisher - before.publisher, during.subscriber - before.subscriber,
-                    after.publisher - before.publisher, after.subscriber - before.subscriber,
-                    std::chrono::duration<double>(alice.recoveredAt().front() - ended).count());
+        std::printf("%s: new SFU connections during the outage %d publishing, %d subscribing; by the recovery %d, %d"
+                    " (subscriber joins asked %d); media back %.2f s after the outage\n",
+                    c.room, during.publisher - before.publisher, during.subscriberTaken - before.subscriberTaken,
+                    after.publisher - before.publisher, after.subscriberTaken - before.subscriberTaken,
+                    after.subscriber - before.subscriber,
+                    std::chrono::duration<double>(recovered - ended).count());
         EXPECT_LE(after.publisher - before.publisher, c.connections) << "the publisher churned SFU connections";
-        // The subscription's count is printed only: it is made afresh on a rule
-        // of its own, 1 to 4 times in these outages.
+        EXPECT_LE(after.subscriberTaken - before.subscriberTaken, c.connections)
+            << "the subscription churned SFU connections";
         EXPECT_TRUE(alice.failures().empty()) << alice.failures().front();
         EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
     }

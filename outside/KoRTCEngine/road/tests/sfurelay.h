@@ -54,9 +54,11 @@ public:
         return m_session;
     }
     // The VideoRoom joins the member asked for as publisher and as
-    // subscriber (each one a new connection of that leg at the SFU).
+    // subscriber (each one a new connection of that leg at the SFU), and
+    // the subscriber joins the SFU took (answered with its offer): one it
+    // refused (no such feed) made no connection there.
     struct Joins {
-        int publisher = 0, subscriber = 0;
+        int publisher = 0, subscriber = 0, subscriberTaken = 0;
     };
     Joins joins()
     {
@@ -190,8 +192,10 @@ private:
             const std::string ptype = localcloud::jsonread::Text(body, "ptype");
             if (ptype == "publisher")
                 m_joins.publisher++;
-            else if (ptype == "subscriber")
+            else if (ptype == "subscriber") {
                 m_joins.subscriber++;
+                m_subscriberJoins.insert(localcloud::jsonread::Text(m, "transaction"));
+            }
         }
         if (m["session_id"].isUInt64() && m["session_id"].asUInt64() != m_session
             && !m_ended.count(m["session_id"].asUInt64())) {
@@ -202,6 +206,31 @@ private:
             m_firstHandle = m["handle_id"].asUInt64();
         m_cv.notify_all();
         return true;
+    }
+
+    // The SFU's answer to a subscriber join: an offer, or a refusal.
+    void noteFromSfu(const std::string& text)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_subscriberJoins.empty())
+                return;
+        }
+        Json::Value m;
+        Json::CharReaderBuilder b;
+        std::string errors;
+        std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+        if (!reader->parse(text.data(), text.data() + text.size(), &m, &errors) || !m.isObject())
+            return;
+        namespace read = localcloud::jsonread;
+        const std::string janus = read::Text(m, "janus");
+        if (janus != "event" && janus != "error")
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_subscriberJoins.erase(read::Text(m, "transaction")))
+            return;
+        if (janus == "event" && read::Text(read::Member(m, "jsep"), "type") == "offer")
+            m_joins.subscriberTaken++;
     }
 
     // The SFU's answer to the relay's own request is not the member's.
@@ -259,6 +288,7 @@ private:
                 const std::string text(buffer.begin(), size_t(n));
                 if (ownAnswer(text))
                     continue;
+                noteFromSfu(text);
                 std::lock_guard<std::mutex> lock(m_downMutex);
                 try {
                     down.sendFrame(text.data(), n, flags);
@@ -310,6 +340,7 @@ private:
     uint64_t m_session = 0;
     uint64_t m_firstHandle = 0;
     Joins m_joins;
+    std::set<std::string> m_subscriberJoins; // their transactions, until answered
     std::set<uint64_t> m_ended; // sessions the relay had the SFU end
     bool m_holding = false;
     std::vector<std::string> m_held;
