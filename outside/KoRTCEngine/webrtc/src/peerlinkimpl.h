@@ -69,11 +69,7 @@ inline constexpr double kEncoderShare = 0.95;
 // How long the earliest sender report is kept as the stream's clock.
 inline constexpr int64_t kSenderClockWindowUs = 30000000;
 
-inline int64_t NowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t NowUs();
 
 // An NTP timestamp (RFC 3550: seconds since 1900, 32.32 fixed point) in
 // microseconds since 1970; 0 for one before 1970.
@@ -113,123 +109,37 @@ struct PacerGate {
         int64_t mostWaitUs = 0;
     } tally;
 
-    void SetRates(int paceBps, int estimateBps, int videoBps)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        pacer.SetRates(paceBps, estimateBps);
-        targetBps = videoBps;
-    }
+    void SetRates(int paceBps, int estimateBps, int videoBps);
     // Whether a picture goes to the track, or is dropped here.
-    FrameChain::Verdict Admit(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const FrameChain::Verdict v = streams[kind].Admit(keyFrame, layer, pacer.Fits(bytes, layer > 0, nowUs),
-                                                                 nowUs, keyFrame && pacer.KeyTooLong(bytes));
-        if (v == FrameChain::Verdict::Send) {
-            pacer.Queued(bytes, keyFrame);
-            tally.sent++;
-            if (keyFrame) {
-                tally.keyFrames++;
-                tally.largestKey = std::max(tally.largestKey, bytes);
-            }
-        } else if (layer > 0) {
-            tally.droppedUpper++;
-        } else {
-            tally.droppedBase++;
-        }
-        return v;
-    }
+    FrameChain::Verdict Admit(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t nowUs);
     // A picture let go leaves for its packets `waitedUs` after its capture:
     // whether it still goes, or is dropped here as too late.
-    FrameChain::Verdict Release(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t waitedUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const FrameChain::Verdict v = streams[kind].Leave(keyFrame, layer, pacer.Stale(waitedUs));
-        if (v != FrameChain::Verdict::Send) {
-            pacer.Dropped(bytes);
-            tally.droppedLate++;
-        }
-        return v;
-    }
-    void FarEndLost(StreamKind kind)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        streams[kind].FarEndLost();
-    }
-    bool KeyFrameWanted(StreamKind kind, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return streams[kind].KeyFrameWanted(nowUs);
-    }
+    FrameChain::Verdict Release(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t waitedUs);
+    void FarEndLost(StreamKind kind);
+    bool KeyFrameWanted(StreamKind kind, int64_t nowUs);
     // Waits until a picture's packet of `bytes` may leave.
-    void Wait(size_t bytes, int64_t nowUs)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        const int64_t leaveUs = pacer.Slot(bytes, nowUs);
-        tally.mostWaitUs = std::max(tally.mostWaitUs, leaveUs - nowUs);
-        if (leaveUs <= nowUs)
-            return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(leaveUs - nowUs);
-        cv.wait_until(lock, until, [this] { return stopped; });
-    }
-    void Ahead(size_t bytes, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        pacer.Ahead(bytes, nowUs);
-    }
+    void Wait(size_t bytes, int64_t nowUs);
+    void Ahead(size_t bytes, int64_t nowUs);
     // The sound's lag behind its capture as it is handed over (soundlag.h),
     // and the camera pictures' wait to match it.
-    void NoteSound(int64_t lagUs, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        soundLag.Note(lagUs, nowUs);
-    }
+    void NoteSound(int64_t lagUs, int64_t nowUs);
     // The pictures' wait for the sound. A picture held counts in the
     // pacer's queue from its hand-over, as any other: counted only from the
     // end of its hold, more pictures went in on a narrow link and froze
     // there (at 300 kbit/s the longest freeze 0.4-1.6 s against 0.1-0.3).
-    int64_t PictureLagUs(int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return soundLag.PictureLagUs(nowUs);
-    }
+    int64_t PictureLagUs(int64_t nowUs);
     // Waits, on a picture's streaming thread, until `untilUs`.
-    void HoldUntil(int64_t untilUs)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        const int64_t nowUs = NowUs();
-        if (untilUs <= nowUs)
-            return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(untilUs - nowUs);
-        cv.wait_until(lock, until, [this] { return stopped; });
-    }
-    bool RepairWorth(size_t bytes, int64_t ageUs, int64_t farHoldUs, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return pacer.RepairWorth(bytes, ageUs, farHoldUs, nowUs);
-    }
-    void Stop()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopped = true;
-        cv.notify_all();
-    }
+    void HoldUntil(int64_t untilUs);
+    bool RepairWorth(size_t bytes, int64_t ageUs, int64_t farHoldUs, int64_t nowUs);
+    void Stop();
 };
 
 // The retransmissions' budget (rtxbudget.h), taken on the repair sender's thread.
 struct RtxGate {
     std::mutex mutex;
     RtxBudget budget;
-    bool Take(size_t bytes, int targetBps, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return budget.Take(bytes, targetBps, nowUs);
-    }
-    int RecentBps(int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return budget.RecentBps(nowUs);
-    }
+    bool Take(size_t bytes, int targetBps, int64_t nowUs);
+    int RecentBps(int64_t nowUs);
 };
 
 // A probe cluster goes out as repairs of the pictures' latest packets,
@@ -258,47 +168,14 @@ struct ProbeSender {
     // Any thread: repairs sent until then are the probe's, not the budget's.
     std::atomic<int64_t> budgetFreeUntilUs{0};
 
-    void Sending(uint32_t ssrc, uint16_t seq, size_t bytes, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        recent[next] = {nowUs, ssrc, seq, uint32_t(bytes)};
-        next = (next + 1) % kRecent;
-    }
+    void Sending(uint32_t ssrc, uint16_t seq, size_t bytes, int64_t nowUs);
     // How long ago the packet of `seq` on one of `ssrcs` was sent; -1 when
     // it is no longer among the recent ones.
-    int64_t SentAgoUs(const std::vector<uint32_t>& ssrcs, uint16_t seq, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        int64_t latest = -1;
-        for (const Sent& x : recent)
-            if (x.atUs > 0 && x.seq == seq && std::find(ssrcs.begin(), ssrcs.end(), x.ssrc) != ssrcs.end())
-                latest = std::max(latest, x.atUs);
-        return latest < 0 ? -1 : nowUs - latest;
-    }
+    int64_t SentAgoUs(const std::vector<uint32_t>& ssrcs, uint16_t seq, int64_t nowUs);
     // What the pictures sent of late (bps).
-    double RecentBps(int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        double bits = 0;
-        for (const Sent& x : recent)
-            if (x.atUs > 0 && nowUs - x.atUs <= kRateSpanUs)
-                bits += 8.0 * x.bytes;
-        return bits * 1e6 / double(kRateSpanUs);
-    }
+    double RecentBps(int64_t nowUs);
     // The newest packets in turn, each settled.
-    bool Pick(int64_t nowUs, Sent* out)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (size_t tries = 0; tries < 32; ++tries) {
-            const size_t back = 1 + (pick++ % 32);
-            const Sent& x = recent[(next + kRecent - back) % kRecent];
-            if (x.atUs > 0 && nowUs - x.atUs >= kSettledUs) {
-                *out = x;
-                return true;
-            }
-        }
-        return false;
-    }
+    bool Pick(int64_t nowUs, Sent* out);
 };
 
 // The generation a track, probe or stream belongs to is set last, and read
@@ -319,25 +196,9 @@ struct SendTrack {
     // leave (its capture and the sound's lag), by its stamp.
     std::mutex leaveMutex;
     std::deque<std::pair<GstClockTime, int64_t>> leaveAt;
-    void NoteLeave(GstClockTime pts, int64_t atUs)
-    {
-        std::lock_guard<std::mutex> lock(leaveMutex);
-        leaveAt.emplace_back(pts, atUs);
-        while (leaveAt.size() > 256) // the queue before the payloader let go of older ones
-            leaveAt.pop_front();
-    }
+    void NoteLeave(GstClockTime pts, int64_t atUs);
     // When the picture of `pts` may leave; 0: at once.
-    int64_t LeaveAt(GstClockTime pts)
-    {
-        std::lock_guard<std::mutex> lock(leaveMutex);
-        while (!leaveAt.empty() && leaveAt.front().first < pts)
-            leaveAt.pop_front();
-        if (leaveAt.empty() || leaveAt.front().first != pts)
-            return 0;
-        const int64_t at = leaveAt.front().second;
-        leaveAt.pop_front();
-        return at;
-    }
+    int64_t LeaveAt(GstClockTime pts);
 };
 
 // What the buffer holds back: arrival of each packet at the jitter buffer,
@@ -463,62 +324,22 @@ struct Gen {
     // may be about to enter its scope.
     int liveHandlers = 0;
 
-    void connect(gpointer instance, const char* signal, GCallback handler)
-    {
-        {
-            std::lock_guard<std::mutex> lock(handlerMutex);
-            ++liveHandlers;
-        }
-        if (g_signal_connect_data(instance, signal, handler, this, handlerGone, GConnectFlags(0)) == 0)
-            handlerGone(this, nullptr); // not connected: GLib never lets go of it
-    }
-    static void handlerGone(gpointer data, GClosure*)
-    {
-        auto* g = static_cast<Gen*>(data);
-        std::lock_guard<std::mutex> lock(g->handlerMutex);
-        --g->liveHandlers;
-        g->handlerCv.notify_all();
-    }
-    bool enter()
-    {
-        std::lock_guard<std::mutex> lock(handlerMutex);
-        if (closed)
-            return false;
-        ++running;
-        return true;
-    }
-    void leave()
-    {
-        std::lock_guard<std::mutex> lock(handlerMutex);
-        --running;
-        handlerCv.notify_all();
-    }
+    void connect(gpointer instance, const char* signal, GCallback handler);
+    static void handlerGone(gpointer data, GClosure*);
+    bool enter();
+    void leave();
     // No handler starts after this; one already running may still finish.
-    void disconnect()
-    {
-        for (gpointer instance : {gpointer(webrtc), gpointer(rtpbin), gpointer(session), gpointer(internal), gpointer(agent)})
-            if (instance)
-                g_signal_handlers_disconnect_by_data(instance, this);
-    }
+    void disconnect();
     // After disconnect(): waits until no callback is inside or about to be.
-    void close()
-    {
-        std::unique_lock<std::mutex> lock(handlerMutex);
-        closed = true;
-        handlerCv.wait(lock, [this] { return running == 0 && liveHandlers == 0; });
-    }
+    void close();
 };
 
 // A callback of a generation's, from GStreamer's threads: false once the
 // generation is closed.
 class Inside {
 public:
-    explicit Inside(Gen* g) : m_g(g), m_in(g->enter()) {}
-    ~Inside()
-    {
-        if (m_in)
-            m_g->leave();
-    }
+    explicit Inside(Gen* g);
+    ~Inside();
     Inside(const Inside&) = delete;
     Inside& operator=(const Inside&) = delete;
     explicit operator bool() const { return m_in; }
@@ -606,37 +427,12 @@ struct PeerLink::Impl {
     int64_t lastStatsUs = 0;
     int64_t lastStatsPollUs = 0;
 
-    explicit Impl(const PeerLinkConfig& c, PeerLinkCallbacks callbacks)
-        : config(c), cb(std::move(callbacks)), rate(c.rate)
-    {
-        retryMs = config.firstRetryMs;
-    }
+    Impl(const PeerLinkConfig& c, PeerLinkCallbacks callbacks);
 
-    void post(std::function<void()> task)
-    {
-        {
-            std::lock_guard<std::mutex> lock(taskMutex);
-            if (stopping)
-                return;
-            tasks.push_back(std::move(task));
-        }
-        taskCv.notify_one();
-    }
-    void log(const std::string& text)
-    {
-        if (cb.log)
-            post([this, text] { cb.log(text); });
-    }
-    void setState(LinkState s)
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        state = s;
-    }
-    LinkState getState() const
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        return state;
-    }
+    void post(std::function<void()> task);
+    void log(const std::string& text);
+    void setState(LinkState s);
+    LinkState getState() const;
 
     void controlLoop();
     void tick();
@@ -667,16 +463,7 @@ struct PeerLink::Impl {
     // its candidates come from the SFU's offer, all at once.
     static constexpr int64_t kFirstFailedAnswererUs = 1000000;
     int64_t firstFailedSinceUs = -1;
-    int64_t firstFailedSince(Gen* g, int64_t now)
-    {
-        const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
-            || g->iceState.load() == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED);
-        if (!failed)
-            firstFailedSinceUs = -1;
-        else if (firstFailedSinceUs < 0)
-            firstFailedSinceUs = now;
-        return firstFailedSinceUs;
-    }
+    int64_t firstFailedSince(Gen* g, int64_t now);
     // The lost connection is kept and tried again (lostpath.h); false once
     // given up for new ones. Control thread.
     bool inPlace = false;
@@ -700,11 +487,7 @@ struct PeerLink::Impl {
     void onTwcc(Gen* gen);
     void deliver(ReceivedFrame&& frame);
     void deliveryLoop();
-    void activity(Gen* gen)
-    {
-        lastActivityUs.store(NowUs());
-        activityGen.store(gen->id);
-    }
+    void activity(Gen* gen);
     void askedForKeyFrame(Gen* gen, StreamKind kind);
     void sendKeyFrameRequest(StreamKind kind);
     void sendKeyFrameRequestOn(unsigned mline);
