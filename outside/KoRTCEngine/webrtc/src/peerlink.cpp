@@ -18,13 +18,7 @@ PeerLink::Impl::Impl(const PeerLinkConfig& c, PeerLinkCallbacks callbacks)
 
 void PeerLink::Impl::post(std::function<void()> task)
 {
-    {
-        std::lock_guard<std::mutex> lock(taskMutex);
-        if (stopping)
-            return;
-        tasks.push_back(std::move(task));
-    }
-    taskCv.notify_one();
+    control.Post(std::move(task));
 }
 
 void PeerLink::Impl::log(const std::string& text)
@@ -35,14 +29,12 @@ void PeerLink::Impl::log(const std::string& text)
 
 void PeerLink::Impl::setState(LinkState s)
 {
-    std::lock_guard<std::mutex> lock(stateMutex);
-    state = s;
+    state.store(s);
 }
 
 LinkState PeerLink::Impl::getState() const
 {
-    std::lock_guard<std::mutex> lock(stateMutex);
-    return state;
+    return state.load();
 }
 
 void PeerLink::Impl::activity(Gen* gen)
@@ -60,30 +52,6 @@ int64_t PeerLink::Impl::firstFailedSince(Gen* g, int64_t now)
     else if (firstFailedSinceUs < 0)
         firstFailedSinceUs = now;
     return firstFailedSinceUs;
-}
-
-void PeerLink::Impl::controlLoop()
-{
-    std::unique_lock<std::mutex> lock(taskMutex);
-    while (!stopping) {
-        lock.unlock();
-        const bool cluster = probing();
-        lock.lock();
-        // A cluster's repairs go a few milliseconds apart, not in one burst.
-        taskCv.wait_for(lock, std::chrono::milliseconds(cluster ? 5 : 100), [&] { return stopping || !tasks.empty(); });
-        while (!tasks.empty() && !stopping) {
-            auto task = std::move(tasks.front());
-            tasks.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-        if (stopping)
-            break;
-        lock.unlock();
-        tick();
-        lock.lock();
-    }
 }
 
 bool PeerLink::Impl::probing()
@@ -261,11 +229,7 @@ void PeerLink::Impl::tick()
             retryMs = config.firstRetryMs;
             const bool first = !everConnected;
             everConnected = true;
-            bool wasDown;
-            {
-                std::lock_guard<std::mutex> lock(stateMutex);
-                wasDown = reconnects > 0;
-            }
+            const bool wasDown = reconnects.load() > 0;
             if (config.role == Role::Offerer)
                 for (const auto& t : g->tracks)
                     if (IsVideo(t->kind) && cb.keyFrameRequest)
@@ -315,18 +279,19 @@ PeerLink::PeerLink(const PeerLinkConfig& config, PeerLinkCallbacks callbacks)
     : m(std::make_unique<Impl>(config, std::move(callbacks)))
 {
     EnsureGst();
-    m->control = std::thread([this] { m->controlLoop(); });
-    m->delivery = std::thread([this] { m->deliveryLoop(); });
+    Impl* self = m.get();
+    m->control.StartTicking(
+        "link-control", 0, [](std::function<void()>& task) { task(); }, Impl::kTick,
+        [self] {
+            self->tick();
+            return self->probing() ? Impl::kProbeTick : Impl::kTick;
+        });
+    m->delivery.Start("link-delivery", 0, [self](QueuedFrame& queued) { self->handOver(queued); });
 }
 
 PeerLink::~PeerLink()
 {
-    {
-        std::lock_guard<std::mutex> lock(m->taskMutex);
-        m->stopping = true;
-    }
-    m->taskCv.notify_all();
-    m->control.join();
+    m->control.Stop();
     m->setState(LinkState::Closed);
     std::vector<Gen*> all;
     {
@@ -347,12 +312,7 @@ PeerLink::~PeerLink()
         g->close();
         gst_element_set_state(g->pipeline, GST_STATE_NULL);
     }
-    {
-        std::lock_guard<std::mutex> lock(m->frameMutex);
-        m->frameStop = true;
-    }
-    m->frameCv.notify_all();
-    m->delivery.join();
+    m->delivery.Stop();
     for (Gen* g : all) {
         for (auto& t : g->tracks)
             gst_object_unref(t->appsrc);
@@ -418,19 +378,13 @@ bool PeerLink::Start(std::string* error)
     m->setState(LinkState::Connecting);
     if (m->config.role == Role::Answerer)
         return true; // built when the offer comes
-    std::mutex done;
-    std::condition_variable cv;
-    bool finished = false, ok = false;
+    bool ok = false;
     std::string why;
-    m->post([&] {
-        ok = m->build(&why);
-        std::lock_guard<std::mutex> lock(done);
-        finished = true;
-        cv.notify_one();
-    });
     // Building touches no network: it only makes the pipeline.
-    std::unique_lock<std::mutex> lock(done);
-    cv.wait(lock, [&] { return finished; });
+    if (m->control.Post([&] { ok = m->build(&why); }))
+        m->control.Drain();
+    else
+        why = "the link has ended";
     if (!ok) {
         m->setState(LinkState::New);
         if (error)
@@ -489,10 +443,7 @@ void PeerLink::NewConnection()
             m->firstFailedSinceUs = -1;
             m->setState(LinkState::Reconnecting);
             m->reconnectingSinceUs = now;
-            {
-                std::lock_guard<std::mutex> lock(m->stateMutex);
-                m->reconnects++;
-            }
+            m->reconnects++;
             if (m->cb.reconnecting)
                 m->cb.reconnecting();
         }
@@ -697,8 +648,7 @@ LinkState PeerLink::State() const
 
 int PeerLink::Reconnects() const
 {
-    std::lock_guard<std::mutex> lock(m->stateMutex);
-    return m->reconnects;
+    return m->reconnects.load();
 }
 
 } // namespace kortc::webrtc

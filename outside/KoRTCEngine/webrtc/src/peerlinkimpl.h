@@ -19,6 +19,8 @@
 #include "vp8layers.h"
 #include "vp8meta.h"
 
+#include "streamworker.h"
+
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -349,6 +351,20 @@ private:
     bool m_in;
 };
 
+// A frame on its way to the caller, numbered as handed over.
+struct QueuedFrame {
+    ReceivedFrame frame;
+    uint64_t number = 0;
+};
+
+// Frames of a line let go while the caller was behind, told to the line's
+// first frame handed over after `after`.
+struct LineGap {
+    uint64_t after = 0;
+    int lost = 0;
+    bool referenceLost = false;
+};
+
 struct StreamCounters {
     uint64_t framesReceived = 0, framesDecoded = 0, framesDropped = 0;
     uint64_t bytes = 0;
@@ -361,20 +377,6 @@ struct PeerLink::Impl {
     PeerLinkConfig config;
     PeerLinkCallbacks cb;
 
-    // Control thread and its queue.
-    std::mutex taskMutex;
-    std::condition_variable taskCv;
-    std::deque<std::function<void()>> tasks;
-    bool stopping = false;
-    std::thread control;
-
-    // Delivery thread.
-    std::mutex frameMutex;
-    std::condition_variable frameCv;
-    std::deque<ReceivedFrame> frames;
-    bool frameStop = false;
-    std::thread delivery;
-
     // Generations of the connection; the last is the one in use. Old ones
     // stay (stopped) until the link ends: late callbacks may still hold them.
     std::mutex genMutex;
@@ -382,10 +384,10 @@ struct PeerLink::Impl {
     Gen* current = nullptr;
     int nextGenId = 1;
 
-    // State (control thread writes; readers lock).
-    mutable std::mutex stateMutex;
-    LinkState state = LinkState::New;
-    int reconnects = 0;
+    // State (the control thread writes, and the caller before the link's
+    // first task and after its last; any thread reads).
+    std::atomic<LinkState> state{LinkState::New};
+    std::atomic<int> reconnects{0};
     int64_t attemptDeadlineUs = 0;
     int64_t reconnectingSinceUs = 0;
     int64_t heardSinceLossUs = -1; // the far end's first answer since then (control thread)
@@ -426,6 +428,10 @@ struct PeerLink::Impl {
     std::map<uint32_t, ReceiveStreamStats> lastCounts; // ssrc -> packet counts then
     int64_t lastStatsUs = 0;
     int64_t lastStatsPollUs = 0;
+    // The frames handed to the delivery so far, and what it let go of
+    // (statsMutex too: numbered in the order they are queued).
+    uint64_t framesHanded = 0;
+    std::map<unsigned, LineGap> lineGaps;
 
     Impl(const PeerLinkConfig& c, PeerLinkCallbacks callbacks);
 
@@ -434,7 +440,10 @@ struct PeerLink::Impl {
     void setState(LinkState s);
     LinkState getState() const;
 
-    void controlLoop();
+    // The control thread's round when no task comes: every 100 ms, and
+    // while a probe cluster goes out every 5 (its repairs go a few
+    // milliseconds apart, not in one burst).
+    static constexpr std::chrono::milliseconds kTick{100}, kProbeTick{5};
     void tick();
     // The sender's rate, pace and drops, logged while the link holds it back.
     void logSendState(Gen* g, int64_t nowUs);
@@ -486,7 +495,7 @@ struct PeerLink::Impl {
     void readStats(Gen* gen, const GstStructure* reply);
     void onTwcc(Gen* gen);
     void deliver(ReceivedFrame&& frame);
-    void deliveryLoop();
+    void handOver(QueuedFrame& queued);
     void activity(Gen* gen);
     void askedForKeyFrame(Gen* gen, StreamKind kind);
     void sendKeyFrameRequest(StreamKind kind);
@@ -525,6 +534,12 @@ struct PeerLink::Impl {
     static GstFlowReturn onSample(GstAppSink* sink, gpointer data);
     static void onRtcp(GObject* session, GstBuffer* buffer, gpointer data);
     static void onTwccNotify(GObject* session, GParamSpec*, gpointer data);
+
+    // Last, so that they end first: the control thread (negotiation, the
+    // link's rounds, the callbacks' logging) and the delivery of frames to
+    // the caller.
+    StreamWorker<std::function<void()>> control;
+    StreamWorker<QueuedFrame> delivery;
 };
 
 } // namespace kortc::webrtc

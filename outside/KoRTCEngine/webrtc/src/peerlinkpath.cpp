@@ -95,10 +95,7 @@ void PeerLink::Impl::connectionLost(int64_t now, const std::string& why)
     firstFailedSinceUs = -1;
     setState(LinkState::Reconnecting);
     reconnectingSinceUs = now;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        reconnects++;
-    }
+    reconnects++;
     if (cb.log)
         cb.log(why);
     if (cb.reconnecting)
