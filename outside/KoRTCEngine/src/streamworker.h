@@ -5,6 +5,7 @@
 // worker's lock guards only its queue and is never held while an item is
 // handled, so an owner may hold its own lock around a hand-over while its
 // handler takes that lock too.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,18 @@ public:
             SetWorkerThread(name, nice);
             Run();
         });
+    }
+
+    // As Start, and `tick` runs on the thread as well: once the items
+    // waiting are handled, and whenever the wait it last asked for passes
+    // without an item (`firstWait` before the first). Its answer is the
+    // wait before the next.
+    void StartTicking(std::string name, int nice, Handler handle, std::chrono::milliseconds firstWait,
+                      std::function<std::chrono::milliseconds()> tick, std::function<void()> finish = {})
+    {
+        m_tick = std::move(tick);
+        m_wait = firstWait;
+        Start(std::move(name), nice, std::move(handle), std::move(finish));
     }
 
     // Queued at the end; false once stopped.
@@ -139,7 +152,14 @@ private:
             Slot slot;
             {
                 std::unique_lock<std::mutex> lock(m_mu);
-                m_cv.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                const auto ready = [this] { return m_stop || !m_queue.empty(); };
+                if (!m_tick)
+                    m_cv.wait(lock, ready);
+                else if (!m_cv.wait_for(lock, m_wait, ready)) {
+                    lock.unlock();
+                    m_wait = m_tick();
+                    continue;
+                }
                 if (m_stop)
                     break;
                 slot = std::move(m_queue.front());
@@ -151,10 +171,16 @@ private:
                 }
             }
             m_handle(slot.item);
-            std::lock_guard<std::mutex> lock(m_mu);
-            ++m_done;
-            m_busy = false;
-            m_cv.notify_all();
+            bool idle;
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                ++m_done;
+                m_busy = false;
+                m_cv.notify_all();
+                idle = m_queue.empty() && !m_stop;
+            }
+            if (m_tick && idle)
+                m_wait = m_tick();
         }
         if (m_finish)
             m_finish();
@@ -162,6 +188,8 @@ private:
 
     Handler m_handle;
     std::function<void()> m_finish;
+    std::function<std::chrono::milliseconds()> m_tick;
+    std::chrono::milliseconds m_wait{0}; // before the next tick (the worker's thread)
     mutable std::mutex m_mu;
     std::condition_variable m_cv;
     std::deque<Slot> m_queue;

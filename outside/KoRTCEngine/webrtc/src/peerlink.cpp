@@ -8,308 +8,50 @@
 
 namespace kortc::webrtc {
 
-// ---- negotiation --------------------------------------------------------------
-
-void PeerLink::Impl::makeOffer(Gen* g)
-{
-    GstPromise* promise = gst_promise_new_with_change_func(
-        [](GstPromise* p, gpointer data) {
-            auto* g = static_cast<Gen*>(data);
-            const Inside inside(g);
-            if (!inside) {
-                gst_promise_unref(p);
-                return;
-            }
-            const GstStructure* reply = gst_promise_get_reply(p);
-            GstWebRTCSessionDescription* offer = nullptr;
-            if (reply && gst_structure_has_field(reply, "offer"))
-                gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
-            gst_promise_unref(p);
-            if (!offer || g->dead.load()) {
-                if (offer)
-                    gst_webrtc_session_description_free(offer);
-                else
-                    g->owner->log("no offer made");
-                return;
-            }
-            gchar* text = gst_sdp_message_as_text(offer->sdp);
-            std::string sdp(text);
-            g_free(text);
-            Impl* self = g->owner;
-            // Handed out before any candidate can be (they follow the local description).
-            self->post([self, g, sdp] {
-                if (!g->dead.load() && self->cb.localDescription)
-                    self->cb.localDescription("offer", sdp);
-            });
-            g_signal_emit_by_name(g->webrtc, "set-local-description", offer, nullptr);
-            gst_webrtc_session_description_free(offer);
-        },
-        g, nullptr);
-    g_signal_emit_by_name(g->webrtc, "create-offer", nullptr, promise);
-}
-
-void PeerLink::Impl::applyRemote(const std::string& type, const std::string& sdp)
-{
-    const bool isOffer = type == "offer";
-    if (isOffer != (config.role == Role::Answerer)) {
-        if (cb.log)
-            cb.log("ignored a remote " + type + " for this role");
-        return;
-    }
-    GstSDPMessage* msg = nullptr;
-    if (gst_sdp_message_new_from_text(sdp.c_str(), &msg) != GST_SDP_OK || !msg) {
-        if (cb.log)
-            cb.log("remote description does not parse");
-        return;
-    }
-    const std::string ufrag = IceUfrag(sdp);
-    Gen* g;
-    {
-        std::lock_guard<std::mutex> lock(genMutex);
-        g = current;
-    }
-    if (isOffer && g && g->remoteSet && ufrag != g->remoteUfrag) {
-        // The far end starts a new connection: so does this end.
-        retire(g);
-        g = nullptr;
-    }
-    if (!g) {
-        std::string error;
-        if (!build(&error)) {
-            if (cb.log)
-                cb.log("connection not built: " + error);
-            gst_sdp_message_free(msg);
-            return;
-        }
-        std::lock_guard<std::mutex> lock(genMutex);
-        g = current;
-    }
-    g->remoteSet = true;
-    g->remoteUfrag = ufrag;
-    g->remotePwd = SdpLineValue(sdp, "a=ice-pwd:");
-    GstWebRTCSessionDescription* desc =
-        gst_webrtc_session_description_new(isOffer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, msg);
-    GstPromise* promise = gst_promise_new_with_change_func(
-        [](GstPromise* p, gpointer data) {
-            auto* g = static_cast<Gen*>(data);
-            gst_promise_unref(p);
-            const Inside inside(g);
-            if (!inside || g->dead.load())
-                return;
-            Impl* self = g->owner;
-            self->post([self, g] { self->flushCandidates(g); });
-            if (self->config.role != Role::Answerer)
-                return;
-            // Sound goes without retransmission: its FEC covers a loss sooner.
-            GArray* list = nullptr;
-            g_signal_emit_by_name(g->webrtc, "get-transceivers", &list);
-            const GstWebRTCSessionDescription* remote = nullptr;
-            GstWebRTCSessionDescription* remoteOwned = nullptr;
-            g_object_get(g->webrtc, "remote-description", &remoteOwned, nullptr);
-            remote = remoteOwned;
-            for (guint i = 0; list && i < list->len; ++i) {
-                auto* t = g_array_index(list, GstWebRTCRTPTransceiver*, i);
-                GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
-                guint mline = G_MAXUINT;
-                g_object_get(t, "kind", &kind, "mlineindex", &mline, nullptr);
-                g_object_set(t, "do-nack", gboolean(kind != GST_WEBRTC_KIND_AUDIO), nullptr);
-                // The offer's own formats with their header extensions, so the
-                // answer keeps transport-wide feedback on.
-                if (remote && mline < gst_sdp_message_medias_len(remote->sdp)) {
-                    const GstSDPMedia* media = gst_sdp_message_get_media(remote->sdp, mline);
-                    GstCaps* prefs = gst_caps_new_empty();
-                    for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
-                        const int pt = std::atoi(gst_sdp_media_get_format(media, f));
-                        GstCaps* c = gst_sdp_media_get_caps_from_media(media, pt);
-                        if (!c)
-                            continue;
-                        GstStructure* s = gst_caps_get_structure(c, 0);
-                        const char* enc = gst_structure_get_string(s, "encoding-name");
-                        // Retransmission is webrtcbin's to add.
-                        if (enc && g_ascii_strcasecmp(enc, "RTX") == 0) {
-                            gst_caps_unref(c);
-                            continue;
-                        }
-                        gst_sdp_media_attributes_to_caps(media, c);
-                        // The media line's other attributes are the far end's own (its ICE
-                        // credentials, fingerprint, ssrcs): in a renegotiation's answer they
-                        // would stand beside ours, and the SFU took its own credentials there
-                        // for an ICE restart that never completes.
-                        gst_structure_filter_and_map_in_place(
-                            s, [](GQuark field, GValue*, gpointer) -> gboolean {
-                                return !g_str_has_prefix(g_quark_to_string(field), "a-");
-                            },
-                            nullptr);
-                        gst_structure_set_name(s, "application/x-rtp");
-                        gst_caps_append(prefs, c);
-                    }
-                    if (!gst_caps_is_empty(prefs))
-                        g_object_set(t, "codec-preferences", prefs, nullptr);
-                    gst_caps_unref(prefs);
-                }
-            }
-            if (remoteOwned)
-                gst_webrtc_session_description_free(remoteOwned);
-            if (list)
-                g_array_unref(list);
-            GstPromise* answer = gst_promise_new_with_change_func(
-                [](GstPromise* p, gpointer data) {
-                    auto* g = static_cast<Gen*>(data);
-                    const Inside inside(g);
-                    if (!inside) {
-                        gst_promise_unref(p);
-                        return;
-                    }
-                    const GstStructure* reply = gst_promise_get_reply(p);
-                    GstWebRTCSessionDescription* desc = nullptr;
-                    if (reply && gst_structure_has_field(reply, "answer"))
-                        gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &desc, nullptr);
-                    gst_promise_unref(p);
-                    if (!desc || g->dead.load()) {
-                        if (desc)
-                            gst_webrtc_session_description_free(desc);
-                        else
-                            g->owner->log("no answer made");
-                        return;
-                    }
-                    KeepTransportFeedback(g->webrtc, desc->sdp);
-                    gchar* text = gst_sdp_message_as_text(desc->sdp);
-                    std::string sdp(text);
-                    g_free(text);
-                    Impl* self = g->owner;
-                    self->post([self, g, sdp] {
-                        if (!g->dead.load() && self->cb.localDescription)
-                            self->cb.localDescription("answer", sdp);
-                    });
-                    g_signal_emit_by_name(g->webrtc, "set-local-description", desc, nullptr);
-                    gst_webrtc_session_description_free(desc);
-                },
-                g, nullptr);
-            g_signal_emit_by_name(g->webrtc, "create-answer", nullptr, answer);
-        },
-        g, nullptr);
-    g_signal_emit_by_name(g->webrtc, "set-remote-description", desc, promise);
-    gst_webrtc_session_description_free(desc);
-}
-
-void PeerLink::Impl::flushCandidates(Gen* g)
-{
-    if (g->dead.load())
-        return;
-    for (const auto& [mline, cand] : g->pendingCandidates)
-        g_signal_emit_by_name(g->webrtc, "add-ice-candidate", mline, cand.c_str());
-    g->pendingCandidates.clear();
-}
-
-void PeerLink::Impl::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data)
-{
-    auto* g = static_cast<Gen*>(data);
-    const Inside inside(g);
-    if (!inside)
-        return;
-    if (g->dead.load() || !candidate)
-        return;
-    Impl* self = g->owner;
-    std::string text(candidate);
-    self->post([self, g, mline, text] {
-        if (!g->dead.load() && self->cb.localCandidate)
-            self->cb.localCandidate(mline, text);
-    });
-}
-
-namespace {
-const char* PcStateName(GstWebRTCPeerConnectionState s)
-{
-    switch (s) {
-    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW: return "new";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING: return "connecting";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: return "connected";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED: return "disconnected";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: return "failed";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: return "closed";
-    }
-    return "?";
-}
-
-const char* IceStateName(GstWebRTCICEConnectionState s)
-{
-    switch (s) {
-    case GST_WEBRTC_ICE_CONNECTION_STATE_NEW: return "new";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_CHECKING: return "checking";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED: return "connected";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED: return "completed";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_FAILED: return "failed";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED: return "disconnected";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED: return "closed";
-    }
-    return "?";
-}
-} // namespace
-
-void PeerLink::Impl::onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* trans, gpointer data)
-{
-    auto* g = static_cast<Gen*>(data);
-    const Inside inside(g);
-    if (!inside)
-        return;
-    if (g->owner->config.role == Role::Answerer)
-        g_object_set(trans, "do-nack", TRUE, nullptr);
-}
-
-void PeerLink::Impl::onStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
-{
-    auto* g = static_cast<Gen*>(data);
-    const Inside inside(g);
-    if (!inside)
-        return;
-    GstWebRTCPeerConnectionState s = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
-    g_object_get(webrtc, "connection-state", &s, nullptr);
-    if (s == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
-        int64_t none = -1;
-        g->connectedAtUs.compare_exchange_strong(none, NowUs());
-    }
-    if (g->pcState.exchange(int(s)) != int(s))
-        g->owner->log("connection " + std::string(PcStateName(s)) + " " + std::to_string((NowUs() - g->startUs) / 1000)
-                      + " ms after it was made");
-}
-
-void PeerLink::Impl::onIceStateNotify(GObject* webrtc, GParamSpec*, gpointer data)
-{
-    auto* g = static_cast<Gen*>(data);
-    const Inside inside(g);
-    if (!inside)
-        return;
-    GstWebRTCICEConnectionState s = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
-    g_object_get(webrtc, "ice-connection-state", &s, nullptr);
-    if (g->iceState.exchange(int(s)) != int(s))
-        g->owner->log("ICE " + std::string(IceStateName(s)) + " " + std::to_string((NowUs() - g->startUs) / 1000)
-                      + " ms after the connection was made");
-}
-
 // ---- the control thread -------------------------------------------------------
 
-void PeerLink::Impl::controlLoop()
+PeerLink::Impl::Impl(const PeerLinkConfig& c, PeerLinkCallbacks callbacks)
+    : config(c), cb(std::move(callbacks)), rate(c.rate)
 {
-    std::unique_lock<std::mutex> lock(taskMutex);
-    while (!stopping) {
-        lock.unlock();
-        const bool cluster = probing();
-        lock.lock();
-        // A cluster's repairs go a few milliseconds apart, not in one burst.
-        taskCv.wait_for(lock, std::chrono::milliseconds(cluster ? 5 : 100), [&] { return stopping || !tasks.empty(); });
-        while (!tasks.empty() && !stopping) {
-            auto task = std::move(tasks.front());
-            tasks.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-        if (stopping)
-            break;
-        lock.unlock();
-        tick();
-        lock.lock();
-    }
+    retryMs = config.firstRetryMs;
+}
+
+void PeerLink::Impl::post(std::function<void()> task)
+{
+    control.Post(std::move(task));
+}
+
+void PeerLink::Impl::log(const std::string& text)
+{
+    if (cb.log)
+        post([this, text] { cb.log(text); });
+}
+
+void PeerLink::Impl::setState(LinkState s)
+{
+    state.store(s);
+}
+
+LinkState PeerLink::Impl::getState() const
+{
+    return state.load();
+}
+
+void PeerLink::Impl::activity(Gen* gen)
+{
+    lastActivityUs.store(NowUs());
+    activityGen.store(gen->id);
+}
+
+int64_t PeerLink::Impl::firstFailedSince(Gen* g, int64_t now)
+{
+    const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
+        || g->iceState.load() == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED);
+    if (!failed)
+        firstFailedSinceUs = -1;
+    else if (firstFailedSinceUs < 0)
+        firstFailedSinceUs = now;
+    return firstFailedSinceUs;
 }
 
 bool PeerLink::Impl::probing()
@@ -487,11 +229,7 @@ void PeerLink::Impl::tick()
             retryMs = config.firstRetryMs;
             const bool first = !everConnected;
             everConnected = true;
-            bool wasDown;
-            {
-                std::lock_guard<std::mutex> lock(stateMutex);
-                wasDown = reconnects > 0;
-            }
+            const bool wasDown = reconnects.load() > 0;
             if (config.role == Role::Offerer)
                 for (const auto& t : g->tracks)
                     if (IsVideo(t->kind) && cb.keyFrameRequest)
@@ -534,100 +272,6 @@ void PeerLink::Impl::tick()
         connectionLost(now, failed ? "connection failed" : "nothing from the far end for " + std::to_string(config.stallMs) + " ms");
 }
 
-// Reported once; the offerer makes a new connection at once, the answerer's
-// owner has the far end offer one.
-void PeerLink::Impl::connectionLost(int64_t now, const std::string& why)
-{
-    firstFailedSinceUs = -1;
-    setState(LinkState::Reconnecting);
-    reconnectingSinceUs = now;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        reconnects++;
-    }
-    if (cb.log)
-        cb.log(why);
-    if (cb.reconnecting)
-        cb.reconnecting();
-    // A connection that was up is kept and its checks run again; the
-    // answerer's far end (the offerer) runs its own, which name the pair.
-    Gen* g;
-    {
-        std::lock_guard<std::mutex> lock(genMutex);
-        g = current;
-    }
-    if (g && g->connectedAtUs.load() >= 0 && g->agent) {
-        inPlace = true;
-        holdFrames = true;
-        g->lastRecheckUs = -1;
-        g->checkedAtUs.store(-1);
-        heardSinceLossUs = -1;
-        lostInPlace(g, now);
-        return;
-    }
-    newConnection(now);
-}
-
-void PeerLink::Impl::newConnection(int64_t now)
-{
-    inPlace = false;
-    holdFrames = false; // a new connection refuses them until its DTLS is up
-    if (config.role == Role::Offerer) {
-        retryMs = config.firstRetryMs;
-        attemptDeadlineUs = now + int64_t(retryMs) * 1000;
-        rebuild();
-    } else if (cb.givenUp) {
-        cb.givenUp();
-    }
-}
-
-void PeerLink::Impl::lostInPlace(Gen* g, int64_t now)
-{
-    const int64_t checked = g->checkedAtUs.load();
-    LostPathView view{reconnectingSinceUs, g->lastRecheckUs,
-                      g->lastRecheckUs >= 0 && checked >= g->lastRecheckUs ? checked : -1};
-    view.heardAtUs = heardSinceLossUs;
-    if (view.checkedAtUs < 0) {
-        // Moved to another network: the old candidates cannot come back.
-        const std::set<std::string> present = MachineAddresses();
-        view.addressGone = std::any_of(g->madeOn.begin(), g->madeOn.end(),
-                                       [&](const std::string& a) { return present.count(a) == 0; });
-    }
-    if (view.checkedAtUs >= 0 && holdFrames.exchange(false)) {
-        // The path is back: the pictures start again from a key frame.
-        lossHeldUntilUs = now + kLossHeldUs;
-        if (cb.log)
-            cb.log("a check came through " + std::to_string((now - reconnectingSinceUs) / 1000)
-                   + " ms after the path was found lost: media go again");
-        if (config.role == Role::Offerer)
-            for (const auto& t : g->tracks)
-                if (IsVideo(t->kind) && cb.keyFrameRequest)
-                    cb.keyFrameRequest(t->kind);
-    }
-    switch (NextLostStep(view, now, lostRule)) {
-    case LostStep::Wait:
-        return;
-    case LostStep::Probe:
-        g->lastRecheckUs = now;
-        // The controlled end's checks alone name no pair: the offerer's do.
-        if (config.role == Role::Offerer && !recheck(g)) {
-            if (cb.log)
-                cb.log("the lost connection's checks cannot run again: a new connection");
-            newConnection(now);
-        }
-        return;
-    case LostStep::NewConnection:
-        if (cb.log)
-            cb.log(view.checkedAtUs >= 0 ? "a check came through but no media followed: a new connection"
-                   : view.addressGone ? "an address the connection was made on is gone: a new connection"
-                   : now - reconnectingSinceUs < lostRule.consentUs
-                       ? "the far end answered " + std::to_string((now - heardSinceLossUs) / 1000)
-                             + " ms ago but no check came through: a new connection"
-                       : "no check came through for as long as consent lasts: a new connection");
-        newConnection(now);
-        return;
-    }
-}
 
 // ---- the public face ----------------------------------------------------------
 
@@ -635,18 +279,19 @@ PeerLink::PeerLink(const PeerLinkConfig& config, PeerLinkCallbacks callbacks)
     : m(std::make_unique<Impl>(config, std::move(callbacks)))
 {
     EnsureGst();
-    m->control = std::thread([this] { m->controlLoop(); });
-    m->delivery = std::thread([this] { m->deliveryLoop(); });
+    Impl* self = m.get();
+    m->control.StartTicking(
+        "link-control", 0, [](std::function<void()>& task) { task(); }, Impl::kTick,
+        [self] {
+            self->tick();
+            return self->probing() ? Impl::kProbeTick : Impl::kTick;
+        });
+    m->delivery.Start("link-delivery", 0, [self](QueuedFrame& queued) { self->handOver(queued); });
 }
 
 PeerLink::~PeerLink()
 {
-    {
-        std::lock_guard<std::mutex> lock(m->taskMutex);
-        m->stopping = true;
-    }
-    m->taskCv.notify_all();
-    m->control.join();
+    m->control.Stop();
     m->setState(LinkState::Closed);
     std::vector<Gen*> all;
     {
@@ -667,12 +312,7 @@ PeerLink::~PeerLink()
         g->close();
         gst_element_set_state(g->pipeline, GST_STATE_NULL);
     }
-    {
-        std::lock_guard<std::mutex> lock(m->frameMutex);
-        m->frameStop = true;
-    }
-    m->frameCv.notify_all();
-    m->delivery.join();
+    m->delivery.Stop();
     for (Gen* g : all) {
         for (auto& t : g->tracks)
             gst_object_unref(t->appsrc);
@@ -738,19 +378,13 @@ bool PeerLink::Start(std::string* error)
     m->setState(LinkState::Connecting);
     if (m->config.role == Role::Answerer)
         return true; // built when the offer comes
-    std::mutex done;
-    std::condition_variable cv;
-    bool finished = false, ok = false;
+    bool ok = false;
     std::string why;
-    m->post([&] {
-        ok = m->build(&why);
-        std::lock_guard<std::mutex> lock(done);
-        finished = true;
-        cv.notify_one();
-    });
     // Building touches no network: it only makes the pipeline.
-    std::unique_lock<std::mutex> lock(done);
-    cv.wait(lock, [&] { return finished; });
+    if (m->control.Post([&] { ok = m->build(&why); }))
+        m->control.Drain();
+    else
+        why = "the link has ended";
     if (!ok) {
         m->setState(LinkState::New);
         if (error)
@@ -809,10 +443,7 @@ void PeerLink::NewConnection()
             m->firstFailedSinceUs = -1;
             m->setState(LinkState::Reconnecting);
             m->reconnectingSinceUs = now;
-            {
-                std::lock_guard<std::mutex> lock(m->stateMutex);
-                m->reconnects++;
-            }
+            m->reconnects++;
             if (m->cb.reconnecting)
                 m->cb.reconnecting();
         }
@@ -1017,8 +648,7 @@ LinkState PeerLink::State() const
 
 int PeerLink::Reconnects() const
 {
-    std::lock_guard<std::mutex> lock(m->stateMutex);
-    return m->reconnects;
+    return m->reconnects.load();
 }
 
 } // namespace kortc::webrtc

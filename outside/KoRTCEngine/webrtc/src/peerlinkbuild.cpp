@@ -47,6 +47,12 @@ GstBusSyncReply OnBusSync(GstBus*, GstMessage* message, gpointer)
 }
 
 
+int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // An NTP timestamp (RFC 3550: seconds since 1900, 32.32 fixed point) in
 // microseconds since 1970; 0 for one before 1970.
 int64_t NtpToUnixUs(uint64_t ntp)

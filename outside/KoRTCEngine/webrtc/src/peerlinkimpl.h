@@ -19,6 +19,8 @@
 #include "vp8layers.h"
 #include "vp8meta.h"
 
+#include "streamworker.h"
+
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -69,11 +71,7 @@ inline constexpr double kEncoderShare = 0.95;
 // How long the earliest sender report is kept as the stream's clock.
 inline constexpr int64_t kSenderClockWindowUs = 30000000;
 
-inline int64_t NowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t NowUs();
 
 // An NTP timestamp (RFC 3550: seconds since 1900, 32.32 fixed point) in
 // microseconds since 1970; 0 for one before 1970.
@@ -113,123 +111,37 @@ struct PacerGate {
         int64_t mostWaitUs = 0;
     } tally;
 
-    void SetRates(int paceBps, int estimateBps, int videoBps)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        pacer.SetRates(paceBps, estimateBps);
-        targetBps = videoBps;
-    }
+    void SetRates(int paceBps, int estimateBps, int videoBps);
     // Whether a picture goes to the track, or is dropped here.
-    FrameChain::Verdict Admit(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const FrameChain::Verdict v = streams[kind].Admit(keyFrame, layer, pacer.Fits(bytes, layer > 0, nowUs),
-                                                                 nowUs, keyFrame && pacer.KeyTooLong(bytes));
-        if (v == FrameChain::Verdict::Send) {
-            pacer.Queued(bytes, keyFrame);
-            tally.sent++;
-            if (keyFrame) {
-                tally.keyFrames++;
-                tally.largestKey = std::max(tally.largestKey, bytes);
-            }
-        } else if (layer > 0) {
-            tally.droppedUpper++;
-        } else {
-            tally.droppedBase++;
-        }
-        return v;
-    }
+    FrameChain::Verdict Admit(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t nowUs);
     // A picture let go leaves for its packets `waitedUs` after its capture:
     // whether it still goes, or is dropped here as too late.
-    FrameChain::Verdict Release(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t waitedUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const FrameChain::Verdict v = streams[kind].Leave(keyFrame, layer, pacer.Stale(waitedUs));
-        if (v != FrameChain::Verdict::Send) {
-            pacer.Dropped(bytes);
-            tally.droppedLate++;
-        }
-        return v;
-    }
-    void FarEndLost(StreamKind kind)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        streams[kind].FarEndLost();
-    }
-    bool KeyFrameWanted(StreamKind kind, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return streams[kind].KeyFrameWanted(nowUs);
-    }
+    FrameChain::Verdict Release(StreamKind kind, size_t bytes, bool keyFrame, int layer, int64_t waitedUs);
+    void FarEndLost(StreamKind kind);
+    bool KeyFrameWanted(StreamKind kind, int64_t nowUs);
     // Waits until a picture's packet of `bytes` may leave.
-    void Wait(size_t bytes, int64_t nowUs)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        const int64_t leaveUs = pacer.Slot(bytes, nowUs);
-        tally.mostWaitUs = std::max(tally.mostWaitUs, leaveUs - nowUs);
-        if (leaveUs <= nowUs)
-            return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(leaveUs - nowUs);
-        cv.wait_until(lock, until, [this] { return stopped; });
-    }
-    void Ahead(size_t bytes, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        pacer.Ahead(bytes, nowUs);
-    }
+    void Wait(size_t bytes, int64_t nowUs);
+    void Ahead(size_t bytes, int64_t nowUs);
     // The sound's lag behind its capture as it is handed over (soundlag.h),
     // and the camera pictures' wait to match it.
-    void NoteSound(int64_t lagUs, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        soundLag.Note(lagUs, nowUs);
-    }
+    void NoteSound(int64_t lagUs, int64_t nowUs);
     // The pictures' wait for the sound. A picture held counts in the
     // pacer's queue from its hand-over, as any other: counted only from the
     // end of its hold, more pictures went in on a narrow link and froze
     // there (at 300 kbit/s the longest freeze 0.4-1.6 s against 0.1-0.3).
-    int64_t PictureLagUs(int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return soundLag.PictureLagUs(nowUs);
-    }
+    int64_t PictureLagUs(int64_t nowUs);
     // Waits, on a picture's streaming thread, until `untilUs`.
-    void HoldUntil(int64_t untilUs)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        const int64_t nowUs = NowUs();
-        if (untilUs <= nowUs)
-            return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(untilUs - nowUs);
-        cv.wait_until(lock, until, [this] { return stopped; });
-    }
-    bool RepairWorth(size_t bytes, int64_t ageUs, int64_t farHoldUs, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return pacer.RepairWorth(bytes, ageUs, farHoldUs, nowUs);
-    }
-    void Stop()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopped = true;
-        cv.notify_all();
-    }
+    void HoldUntil(int64_t untilUs);
+    bool RepairWorth(size_t bytes, int64_t ageUs, int64_t farHoldUs, int64_t nowUs);
+    void Stop();
 };
 
 // The retransmissions' budget (rtxbudget.h), taken on the repair sender's thread.
 struct RtxGate {
     std::mutex mutex;
     RtxBudget budget;
-    bool Take(size_t bytes, int targetBps, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return budget.Take(bytes, targetBps, nowUs);
-    }
-    int RecentBps(int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return budget.RecentBps(nowUs);
-    }
+    bool Take(size_t bytes, int targetBps, int64_t nowUs);
+    int RecentBps(int64_t nowUs);
 };
 
 // A probe cluster goes out as repairs of the pictures' latest packets,
@@ -258,47 +170,14 @@ struct ProbeSender {
     // Any thread: repairs sent until then are the probe's, not the budget's.
     std::atomic<int64_t> budgetFreeUntilUs{0};
 
-    void Sending(uint32_t ssrc, uint16_t seq, size_t bytes, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        recent[next] = {nowUs, ssrc, seq, uint32_t(bytes)};
-        next = (next + 1) % kRecent;
-    }
+    void Sending(uint32_t ssrc, uint16_t seq, size_t bytes, int64_t nowUs);
     // How long ago the packet of `seq` on one of `ssrcs` was sent; -1 when
     // it is no longer among the recent ones.
-    int64_t SentAgoUs(const std::vector<uint32_t>& ssrcs, uint16_t seq, int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        int64_t latest = -1;
-        for (const Sent& x : recent)
-            if (x.atUs > 0 && x.seq == seq && std::find(ssrcs.begin(), ssrcs.end(), x.ssrc) != ssrcs.end())
-                latest = std::max(latest, x.atUs);
-        return latest < 0 ? -1 : nowUs - latest;
-    }
+    int64_t SentAgoUs(const std::vector<uint32_t>& ssrcs, uint16_t seq, int64_t nowUs);
     // What the pictures sent of late (bps).
-    double RecentBps(int64_t nowUs)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        double bits = 0;
-        for (const Sent& x : recent)
-            if (x.atUs > 0 && nowUs - x.atUs <= kRateSpanUs)
-                bits += 8.0 * x.bytes;
-        return bits * 1e6 / double(kRateSpanUs);
-    }
+    double RecentBps(int64_t nowUs);
     // The newest packets in turn, each settled.
-    bool Pick(int64_t nowUs, Sent* out)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (size_t tries = 0; tries < 32; ++tries) {
-            const size_t back = 1 + (pick++ % 32);
-            const Sent& x = recent[(next + kRecent - back) % kRecent];
-            if (x.atUs > 0 && nowUs - x.atUs >= kSettledUs) {
-                *out = x;
-                return true;
-            }
-        }
-        return false;
-    }
+    bool Pick(int64_t nowUs, Sent* out);
 };
 
 // The generation a track, probe or stream belongs to is set last, and read
@@ -319,25 +198,9 @@ struct SendTrack {
     // leave (its capture and the sound's lag), by its stamp.
     std::mutex leaveMutex;
     std::deque<std::pair<GstClockTime, int64_t>> leaveAt;
-    void NoteLeave(GstClockTime pts, int64_t atUs)
-    {
-        std::lock_guard<std::mutex> lock(leaveMutex);
-        leaveAt.emplace_back(pts, atUs);
-        while (leaveAt.size() > 256) // the queue before the payloader let go of older ones
-            leaveAt.pop_front();
-    }
+    void NoteLeave(GstClockTime pts, int64_t atUs);
     // When the picture of `pts` may leave; 0: at once.
-    int64_t LeaveAt(GstClockTime pts)
-    {
-        std::lock_guard<std::mutex> lock(leaveMutex);
-        while (!leaveAt.empty() && leaveAt.front().first < pts)
-            leaveAt.pop_front();
-        if (leaveAt.empty() || leaveAt.front().first != pts)
-            return 0;
-        const int64_t at = leaveAt.front().second;
-        leaveAt.pop_front();
-        return at;
-    }
+    int64_t LeaveAt(GstClockTime pts);
 };
 
 // What the buffer holds back: arrival of each packet at the jitter buffer,
@@ -463,62 +326,22 @@ struct Gen {
     // may be about to enter its scope.
     int liveHandlers = 0;
 
-    void connect(gpointer instance, const char* signal, GCallback handler)
-    {
-        {
-            std::lock_guard<std::mutex> lock(handlerMutex);
-            ++liveHandlers;
-        }
-        if (g_signal_connect_data(instance, signal, handler, this, handlerGone, GConnectFlags(0)) == 0)
-            handlerGone(this, nullptr); // not connected: GLib never lets go of it
-    }
-    static void handlerGone(gpointer data, GClosure*)
-    {
-        auto* g = static_cast<Gen*>(data);
-        std::lock_guard<std::mutex> lock(g->handlerMutex);
-        --g->liveHandlers;
-        g->handlerCv.notify_all();
-    }
-    bool enter()
-    {
-        std::lock_guard<std::mutex> lock(handlerMutex);
-        if (closed)
-            return false;
-        ++running;
-        return true;
-    }
-    void leave()
-    {
-        std::lock_guard<std::mutex> lock(handlerMutex);
-        --running;
-        handlerCv.notify_all();
-    }
+    void connect(gpointer instance, const char* signal, GCallback handler);
+    static void handlerGone(gpointer data, GClosure*);
+    bool enter();
+    void leave();
     // No handler starts after this; one already running may still finish.
-    void disconnect()
-    {
-        for (gpointer instance : {gpointer(webrtc), gpointer(rtpbin), gpointer(session), gpointer(internal), gpointer(agent)})
-            if (instance)
-                g_signal_handlers_disconnect_by_data(instance, this);
-    }
+    void disconnect();
     // After disconnect(): waits until no callback is inside or about to be.
-    void close()
-    {
-        std::unique_lock<std::mutex> lock(handlerMutex);
-        closed = true;
-        handlerCv.wait(lock, [this] { return running == 0 && liveHandlers == 0; });
-    }
+    void close();
 };
 
 // A callback of a generation's, from GStreamer's threads: false once the
 // generation is closed.
 class Inside {
 public:
-    explicit Inside(Gen* g) : m_g(g), m_in(g->enter()) {}
-    ~Inside()
-    {
-        if (m_in)
-            m_g->leave();
-    }
+    explicit Inside(Gen* g);
+    ~Inside();
     Inside(const Inside&) = delete;
     Inside& operator=(const Inside&) = delete;
     explicit operator bool() const { return m_in; }
@@ -526,6 +349,20 @@ public:
 private:
     Gen* m_g;
     bool m_in;
+};
+
+// A frame on its way to the caller, numbered as handed over.
+struct QueuedFrame {
+    ReceivedFrame frame;
+    uint64_t number = 0;
+};
+
+// Frames of a line let go while the caller was behind, told to the line's
+// first frame handed over after `after`.
+struct LineGap {
+    uint64_t after = 0;
+    int lost = 0;
+    bool referenceLost = false;
 };
 
 struct StreamCounters {
@@ -540,20 +377,6 @@ struct PeerLink::Impl {
     PeerLinkConfig config;
     PeerLinkCallbacks cb;
 
-    // Control thread and its queue.
-    std::mutex taskMutex;
-    std::condition_variable taskCv;
-    std::deque<std::function<void()>> tasks;
-    bool stopping = false;
-    std::thread control;
-
-    // Delivery thread.
-    std::mutex frameMutex;
-    std::condition_variable frameCv;
-    std::deque<ReceivedFrame> frames;
-    bool frameStop = false;
-    std::thread delivery;
-
     // Generations of the connection; the last is the one in use. Old ones
     // stay (stopped) until the link ends: late callbacks may still hold them.
     std::mutex genMutex;
@@ -561,10 +384,10 @@ struct PeerLink::Impl {
     Gen* current = nullptr;
     int nextGenId = 1;
 
-    // State (control thread writes; readers lock).
-    mutable std::mutex stateMutex;
-    LinkState state = LinkState::New;
-    int reconnects = 0;
+    // State (the control thread writes, and the caller before the link's
+    // first task and after its last; any thread reads).
+    std::atomic<LinkState> state{LinkState::New};
+    std::atomic<int> reconnects{0};
     int64_t attemptDeadlineUs = 0;
     int64_t reconnectingSinceUs = 0;
     int64_t heardSinceLossUs = -1; // the far end's first answer since then (control thread)
@@ -605,40 +428,22 @@ struct PeerLink::Impl {
     std::map<uint32_t, ReceiveStreamStats> lastCounts; // ssrc -> packet counts then
     int64_t lastStatsUs = 0;
     int64_t lastStatsPollUs = 0;
+    // The frames handed to the delivery so far, and what it let go of
+    // (statsMutex too: numbered in the order they are queued).
+    uint64_t framesHanded = 0;
+    std::map<unsigned, LineGap> lineGaps;
 
-    explicit Impl(const PeerLinkConfig& c, PeerLinkCallbacks callbacks)
-        : config(c), cb(std::move(callbacks)), rate(c.rate)
-    {
-        retryMs = config.firstRetryMs;
-    }
+    Impl(const PeerLinkConfig& c, PeerLinkCallbacks callbacks);
 
-    void post(std::function<void()> task)
-    {
-        {
-            std::lock_guard<std::mutex> lock(taskMutex);
-            if (stopping)
-                return;
-            tasks.push_back(std::move(task));
-        }
-        taskCv.notify_one();
-    }
-    void log(const std::string& text)
-    {
-        if (cb.log)
-            post([this, text] { cb.log(text); });
-    }
-    void setState(LinkState s)
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        state = s;
-    }
-    LinkState getState() const
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        return state;
-    }
+    void post(std::function<void()> task);
+    void log(const std::string& text);
+    void setState(LinkState s);
+    LinkState getState() const;
 
-    void controlLoop();
+    // The control thread's round when no task comes: every 100 ms, and
+    // while a probe cluster goes out every 5 (its repairs go a few
+    // milliseconds apart, not in one burst).
+    static constexpr std::chrono::milliseconds kTick{100}, kProbeTick{5};
     void tick();
     // The sender's rate, pace and drops, logged while the link holds it back.
     void logSendState(Gen* g, int64_t nowUs);
@@ -667,16 +472,7 @@ struct PeerLink::Impl {
     // its candidates come from the SFU's offer, all at once.
     static constexpr int64_t kFirstFailedAnswererUs = 1000000;
     int64_t firstFailedSinceUs = -1;
-    int64_t firstFailedSince(Gen* g, int64_t now)
-    {
-        const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
-            || g->iceState.load() == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED);
-        if (!failed)
-            firstFailedSinceUs = -1;
-        else if (firstFailedSinceUs < 0)
-            firstFailedSinceUs = now;
-        return firstFailedSinceUs;
-    }
+    int64_t firstFailedSince(Gen* g, int64_t now);
     // The lost connection is kept and tried again (lostpath.h); false once
     // given up for new ones. Control thread.
     bool inPlace = false;
@@ -699,12 +495,8 @@ struct PeerLink::Impl {
     void readStats(Gen* gen, const GstStructure* reply);
     void onTwcc(Gen* gen);
     void deliver(ReceivedFrame&& frame);
-    void deliveryLoop();
-    void activity(Gen* gen)
-    {
-        lastActivityUs.store(NowUs());
-        activityGen.store(gen->id);
-    }
+    void handOver(QueuedFrame& queued);
+    void activity(Gen* gen);
     void askedForKeyFrame(Gen* gen, StreamKind kind);
     void sendKeyFrameRequest(StreamKind kind);
     void sendKeyFrameRequestOn(unsigned mline);
@@ -742,6 +534,12 @@ struct PeerLink::Impl {
     static GstFlowReturn onSample(GstAppSink* sink, gpointer data);
     static void onRtcp(GObject* session, GstBuffer* buffer, gpointer data);
     static void onTwccNotify(GObject* session, GParamSpec*, gpointer data);
+
+    // Last, so that they end first: the control thread (negotiation, the
+    // link's rounds, the callbacks' logging) and the delivery of frames to
+    // the caller.
+    StreamWorker<std::function<void()>> control;
+    StreamWorker<QueuedFrame> delivery;
 };
 
 } // namespace kortc::webrtc

@@ -211,76 +211,51 @@ GstFlowReturn PeerLink::Impl::onSample(GstAppSink* sink, gpointer data)
 
 void PeerLink::Impl::deliver(ReceivedFrame&& frame)
 {
-    const StreamKind kind = frame.kind;
-    {
-        std::lock_guard<std::mutex> lock(statsMutex);
-        auto& c = counters[frame.kind];
-        c.framesReceived++;
-        if (frame.lostBefore > 0)
-            c.framesDropped += IsVideo(frame.kind) ? 1 : uint64_t(frame.lostBefore);
-        auto& l = lineCounters[frame.mline];
-        l.framesReceived++;
-        if (frame.lostBefore > 0)
-            l.framesDropped += IsVideo(frame.kind) ? 1 : uint64_t(frame.lostBefore);
+    std::lock_guard<std::mutex> lock(statsMutex);
+    auto& c = counters[frame.kind];
+    c.framesReceived++;
+    if (frame.lostBefore > 0)
+        c.framesDropped += IsVideo(frame.kind) ? 1 : uint64_t(frame.lostBefore);
+    auto& l = lineCounters[frame.mline];
+    l.framesReceived++;
+    if (frame.lostBefore > 0)
+        l.framesDropped += IsVideo(frame.kind) ? 1 : uint64_t(frame.lostBefore);
+    // The caller is behind: the oldest goes, and the next frame of its
+    // stream says so (a decoder must not build on what it never saw).
+    for (QueuedFrame& old : delivery.DropOldest(kDeliveryQueueMax - 1)) {
+        counters[old.frame.kind].framesDropped++;
+        lineCounters[old.frame.mline].framesDropped++;
+        LineGap& gap = lineGaps[old.frame.mline];
+        gap.after = old.number;
+        gap.lost += 1 + old.frame.lostBefore;
+        // An upper-layer frame is one nothing builds on; any other is.
+        gap.referenceLost = gap.referenceLost || old.frame.referenceLost || old.frame.temporalLayer <= 0;
     }
-    bool dropped = false;
-    StreamKind droppedKind = kind;
-    unsigned droppedLine = frame.mline;
-    {
-        std::lock_guard<std::mutex> lock(frameMutex);
-        if (frames.size() >= kDeliveryQueueMax) {
-            // The caller is behind: the oldest goes, and the next frame of its
-            // stream says so (a decoder must not build on what it never saw).
-            ReceivedFrame old = std::move(frames.front());
-            frames.pop_front();
-            droppedKind = old.kind;
-            droppedLine = old.mline;
-            dropped = true;
-            bool told = false;
-            // An upper-layer frame is one nothing builds on; any other is.
-            const bool reference = old.referenceLost || old.temporalLayer <= 0;
-            for (auto& f : frames)
-                if (f.mline == old.mline) {
-                    f.lostBefore += 1 + old.lostBefore;
-                    f.referenceLost = f.referenceLost || reference;
-                    told = true;
-                    break;
-                }
-            if (!told && frame.mline == old.mline) {
-                frame.lostBefore += 1 + old.lostBefore;
-                frame.referenceLost = frame.referenceLost || reference;
-            }
-        }
-        frames.push_back(std::move(frame));
-    }
-    if (dropped) {
-        std::lock_guard<std::mutex> lock(statsMutex);
-        counters[droppedKind].framesDropped++;
-        lineCounters[droppedLine].framesDropped++;
-    }
-    frameCv.notify_one();
+    delivery.Post(QueuedFrame{std::move(frame), ++framesHanded});
 }
 
-void PeerLink::Impl::deliveryLoop()
+void PeerLink::Impl::handOver(QueuedFrame& queued)
 {
-    std::unique_lock<std::mutex> lock(frameMutex);
-    for (;;) {
-        frameCv.wait(lock, [&] { return frameStop || !frames.empty(); });
-        if (frameStop)
-            return;
-        ReceivedFrame f = std::move(frames.front());
-        frames.pop_front();
-        lock.unlock();
-        if (f.keyFrame && IsVideo(f.kind)) {
-            // Before the caller decodes it: a request it makes then stays kept.
-            std::lock_guard<std::mutex> keys(keyMutex);
-            keyAsking[f.kind].Answered();
-            keyAskingLine[f.mline].Answered();
+    ReceivedFrame& f = queued.frame;
+    {
+        // Only a frame queued after those let go: one already on its way
+        // to the caller came before them.
+        std::lock_guard<std::mutex> lock(statsMutex);
+        const auto gap = lineGaps.find(f.mline);
+        if (gap != lineGaps.end() && queued.number > gap->second.after) {
+            f.lostBefore += gap->second.lost;
+            f.referenceLost = f.referenceLost || gap->second.referenceLost;
+            lineGaps.erase(gap);
         }
-        if (cb.frame)
-            cb.frame(f);
-        lock.lock();
     }
+    if (f.keyFrame && IsVideo(f.kind)) {
+        // Before the caller decodes it: a request it makes then stays kept.
+        std::lock_guard<std::mutex> keys(keyMutex);
+        keyAsking[f.kind].Answered();
+        keyAskingLine[f.mline].Answered();
+    }
+    if (cb.frame)
+        cb.frame(f);
 }
 
 namespace {

@@ -372,7 +372,12 @@ TEST(LinkLines, AKeyFrameAskedOnOneLineReachesThatStreamAlone)
     PeerLinkCallbacks pcb, scb;
     pcb.localDescription = [&](const std::string& type, const std::string& sdp) { sub->SetRemoteDescription(type, sdp); };
     pcb.localCandidate = [&](unsigned mline, const std::string& c) { sub->AddRemoteCandidate(mline, c); };
+    // Answered as an encoder would: the pictures made before the connection
+    // was up never left, and without an answer the first key frame came
+    // only with the encoder's own, ten seconds in.
+    std::atomic<bool> bigKey{false}, smallKey{false};
     pcb.keyFrameRequest = [&](StreamKind kind) {
+        (kind == StreamKind::CameraSmall ? smallKey : bigKey) = true;
         std::lock_guard<std::mutex> lock(mutex);
         asked.emplace_back(kind, NowUs());
         cv.notify_all();
@@ -394,6 +399,10 @@ TEST(LinkLines, AKeyFrameAskedOnOneLineReachesThatStreamAlone)
         std::vector<kortc::EncodedVideo> pictures;
         while (sending) {
             const int64_t now = NowUs();
+            if (bigKey.exchange(false))
+                big.RequestKeyFrame();
+            if (smallKey.exchange(false))
+                small.RequestKeyFrame();
             for (auto* s : {&big, &small})
                 if (s->Next(pictures))
                     for (const auto& p : pictures)

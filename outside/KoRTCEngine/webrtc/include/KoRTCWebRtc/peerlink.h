@@ -176,7 +176,7 @@ public:
     // the plugin registry, seconds on a busy machine, or never ends).
     static std::shared_future<void> Loaded();
 
-    struct Impl; // the inner state, in peerlink.cpp
+    struct Impl; // the inner state (src/peerlinkimpl.h)
 
 private:
     std::unique_ptr<Impl> m;
