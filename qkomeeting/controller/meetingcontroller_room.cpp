@@ -46,6 +46,11 @@ void MeetingController::OnJoinedMeeting(uint64_t wParam)
 
     m_bLogoutAfterMeeting = false;
     m_bExitNoticeArmed = true;
+    // The speech key in the configuration is a pass of the signed-in
+    // account's own that expires: a fresh one for this meeting, whatever the
+    // client held since its sign-in.
+    if (account.IsUserLogon())
+        CKoSignalHelper::GetInstance().GetSysConfig2(true, false);
     // The second screen's person slots of an earlier meeting do not carry over.
     if (ExtendScreenManager* screens = ExtendScreenManager::IfExists())
         screens->Reset();
