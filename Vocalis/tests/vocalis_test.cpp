@@ -20,7 +20,7 @@
 #include <vector>
 
 #include <Vocalis/SpeechCallback.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/childprocess.h>
 #include <testsupport/fakeclock.h>

@@ -11,7 +11,7 @@
 #include <condition_variable>
 #include <sstream>
 #include <thread>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

@@ -7,7 +7,7 @@
 #include "KoRTCRoad/cameraline.h"
 #include "KoRTCJanus/sdplines.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <chrono>
 #include <condition_variable>
