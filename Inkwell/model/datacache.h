@@ -4,7 +4,7 @@
 // into the page's overlying snapshot, which the page shows and the presenter
 // uploads. Sketchpad thread only.
 
-#include "model/boardrights.h"
+#include "wire/boardrights.h"
 #include "model/pagedata.h"
 #include "model/urlcache.h"
 

@@ -4,7 +4,7 @@
 // who sent it, as the channel or the room's store authenticated it, and
 // whether that sender may make it by the board's rights table.
 
-#include "model/boardrights.h"
+#include "wire/boardrights.h"
 #include "model/takenaway.h"
 
 #include <Common/xdata/records.h>

@@ -11,7 +11,7 @@
 #include "channels/taskhop.h"
 #include "channels/timchannel.h"
 #include "channels/websocketchannel.h"
-#include "model/boardrights.h"
+#include "wire/boardrights.h"
 #include "roles/roleboard.h"
 #include "roles/rolehandlerbase.h"
 #include "roles/sendcache.h"

@@ -9,7 +9,7 @@
 #include "sketchpad/sketchpadhostwnd.h"
 #include "sketchpad/sketchpadhostwork.h"
 #include "channelfixture.h"
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include "recordinghandler.h"
 #include "worktablecheck.h"
 #include "roleboardfixture.h"

@@ -1,11 +1,11 @@
 #include "boardclient.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <Common/path.h>
 #include <Common/xdata/xdatautil.h>
 #include <TIMTunnel/TIMTunnel.h>
 #include <ZedUdidudOre/zedudidudore.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>

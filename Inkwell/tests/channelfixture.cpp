@@ -8,7 +8,7 @@
 #include <Common/overrides.h>
 #include <HttpsCom/httpsrequest.h>
 #include <HttpDownload/httpdownload.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 namespace channeltest {
 

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <json/json.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 #include <mutex>
 #include <vector>

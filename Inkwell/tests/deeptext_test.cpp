@@ -4,7 +4,7 @@
 // not read, the boards refuse what the cloud relays, and both go on drawing.
 #include "channelfixture.h"
 
-#include <localcloud/jsonread.h>
+#include <wire/jsonread.h>
 #include <testsupport/childprocess.h>
 
 #include <gtest/gtest.h>

@@ -14,8 +14,8 @@
 
 #include <Common/clockmeter.h>
 #include <Common/xdata/geometry.h>
-#include <localcloud/cloudhttp.h>
-#include <localcloud/jsonread.h>
+#include <wire/cloudhttp.h>
+#include <wire/jsonread.h>
 #include <platform/draw/drawwindow.h>
 #include "graphics/graphcontext.h"
 #include "sketchpad/prensententry.h"

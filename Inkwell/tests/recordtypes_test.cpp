@@ -2,7 +2,7 @@
 // come in, the act the rights table finds for the type text (the cloud's
 // check) is the act of the record the boards' reader makes of it.
 
-#include "model/boardrights.h"
+#include "wire/boardrights.h"
 #include "model/recordcheck.h"
 
 #include <Common/xdata/recordjson.h>

@@ -7,7 +7,7 @@
 #include <Common/path.h>
 #include <Common/xdata/geometry.h>
 #include <Service/serviceevent.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <Common/xdata/geometry.h>
 #include <Common/textconvert.h>
 #include <Common/xdata/recordjson.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 #include <gtest/gtest.h>
 

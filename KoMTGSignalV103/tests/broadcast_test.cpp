@@ -5,7 +5,7 @@
 
 #include "mtgsignalmanage.h"
 
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "testsupport/fakeclock.h"
 
 namespace adaptertest {

@@ -1,6 +1,6 @@
 // Meeting request, join, leave and privileges through the local cloud.
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include "adapter_fixture.h"
 
 #include "mtgsignalmanage.h"

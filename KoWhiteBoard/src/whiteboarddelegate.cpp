@@ -1,6 +1,6 @@
 #include "whiteboarddelegate.h"
 
-#include <localcloud/jsonread.h>
+#include <wire/jsonread.h>
 
 #include "conferencefill.h"
 #include "startup.h"

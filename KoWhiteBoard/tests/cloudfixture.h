@@ -17,7 +17,7 @@
 #include <Service/websocketapi.h>
 #include <Store/profilestore.h>
 #include <ZedUdidudOre/zedudidudore.h>
-#include <localcloud/boardsignature.h>
+#include <wire/boardsignature.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <testsupport/fakeclock.h>

@@ -15,7 +15,7 @@
 
 #include <KoWhiteBoard/kowhiteboard.h>
 #include <Slatehost/roomprotocol.h>
-#include <localcloud/jsonread.h>
+#include <wire/jsonread.h>
 
 #include <platform/msgbus.h>
 #include <platform/qt/qtmessagepump.h>

@@ -6,7 +6,7 @@
 #include "whiteboarddelegate.h"
 
 #include <Common/xdata/xdatavalue.h>
-#include <localcloud/jsonread.h>
+#include <wire/jsonread.h>
 #include <platform/text.h>
 
 #include <cstddef>

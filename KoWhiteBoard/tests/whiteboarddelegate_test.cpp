@@ -12,8 +12,8 @@
 #include <Common/path.h>
 #include <Common/xdata/xdatavalue.h>
 #include <Service/conference.h>
-#include <localcloud/cloudhttp.h>
-#include <localcloud/jsonread.h>
+#include <wire/cloudhttp.h>
+#include <wire/jsonread.h>
 
 #include <gtest/gtest.h>
 

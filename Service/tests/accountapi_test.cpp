@@ -12,8 +12,8 @@
 #include <Common/sysinfo.h>
 #include <Common/overrides.h>
 #include <HttpsCom/httpsrequest.h>
-#include <localcloud/boardservice.h>
-#include <localcloud/boardsignature.h>
+#include <wire/boardsignature.h>
+#include <wire/boardsignature.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <testsupport/fakeclock.h>

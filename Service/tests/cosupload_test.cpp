@@ -10,7 +10,7 @@
 #include <Common/serverconfig.h>
 #include <Common/threadpool.h>
 #include <HttpsCom/httpsrequest.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <platform/text.h>

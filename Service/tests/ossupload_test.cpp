@@ -7,7 +7,7 @@
 #include <Common/path.h>
 #include <Common/serverconfig.h>
 #include <HttpsCom/httpsrequest.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include "cloudtest.h"

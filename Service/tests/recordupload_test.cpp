@@ -6,7 +6,7 @@
 #include <Service/recorduploadapi.h>
 #include <Service/serviceevent.h>
 
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <platform/text.h>
 #include "cloudtest.h"
 

@@ -15,8 +15,8 @@
 #include <Common/threadpool.h>
 #include <Common/tickcount.h>
 #include <Common/xdata/xdatautil.h>
-#include <localcloud/jsonread.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/jsonread.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <testsupport/childprocess.h>

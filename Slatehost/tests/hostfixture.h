@@ -6,7 +6,7 @@
 #include "boardroom.h"
 
 #include <Slatehost/roomprotocol.h>
-#include <localcloud/boardsignature.h>
+#include <wire/boardsignature.h>
 #include <localcloud/localcloudscript.h>
 #include <localcloud/localcloudserver.h>
 #include <platform/msgbus.h>

@@ -6,7 +6,7 @@
 
 #include "twohostsfixture.h"
 
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 #include <gtest/gtest.h>
 

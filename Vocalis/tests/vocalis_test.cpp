@@ -20,8 +20,8 @@
 #include <vector>
 
 #include <Vocalis/SpeechCallback.h>
-#include <localcloud/cloudhttp.h>
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudhttp.h>
+#include <wire/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/childprocess.h>
 #include <testsupport/fakeclock.h>

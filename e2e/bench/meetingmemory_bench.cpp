@@ -21,7 +21,7 @@
 //   build/bin/KoMeeting_meeting_memory_bench   (with that variable set)
 //   heaptrack_print -f /tmp/ht_A.gz --print-peaks 1
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include "meetingfixture.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // build/e2e-artifacts/ as "restart-<step>-<client>-room.png".
 
 #include "meetingfixture.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 // step is checked in the windows and in the cloud, and pictures of every
 // step are kept in build/e2e-artifacts/ as "<step>-<client>-<window>.png".
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include "meetingfixture.h"
 
 #include <sqlite3.h>

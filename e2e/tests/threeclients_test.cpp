@@ -8,7 +8,7 @@
 // build/e2e-artifacts/ as "three-<step>-<client>-screen.png".
 
 // Before the X11 headers, which define Bool.
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include "meetingfixture.h"
 #include "probewindow.h"

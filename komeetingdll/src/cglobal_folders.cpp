@@ -13,7 +13,7 @@
 #include <platform/folders.h>
 
 #include "komeetingdll/logredact.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include "komeetingdll/userfiles.h"
 
 #include <cstdlib>

@@ -15,7 +15,7 @@
 #include "settingswriter.h"
 #include "outsidejsoncpp.h"
 #include <komeetingdll/outsidejson.h>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

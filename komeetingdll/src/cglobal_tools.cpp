@@ -10,7 +10,7 @@
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/kortchelper.h"
 #include "outsidejsoncpp.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include "recordjson.h"
 
 namespace jr = ::localcloud::jsonread;

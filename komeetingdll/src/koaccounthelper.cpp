@@ -25,7 +25,7 @@
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/sdksignal.h"
 #include "outsidejsoncpp.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

@@ -11,7 +11,7 @@
 #include "komeetingdll/koaccounthelper.h"
 #include "komeetingdll/komsgids.h"
 #include "komeetingdll/sdksignal.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

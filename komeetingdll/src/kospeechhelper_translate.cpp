@@ -10,7 +10,7 @@
 #include "komeetingdll/kospeechhelper.h"
 #include "kospeechhelper_internal.h"
 #include "outsidejsoncpp.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

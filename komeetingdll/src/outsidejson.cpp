@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "outsidejsoncpp.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace OutsideJson {
 

@@ -1,7 +1,7 @@
 // Logins of the account client end to end through the local cloud: the state
 // machine, stored login, password, SMS-code, enterprise, chat-app and QR-code
 // logins, and token refresh.
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include <QtGlobal>
 
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "accounttestenv.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "testhooks.h"
 

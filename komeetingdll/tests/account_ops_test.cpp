@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "accounttestenv.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "testsupport/fakeclock.h"
 #include "testsupport/temphome.h"
 

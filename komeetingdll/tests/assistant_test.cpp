@@ -14,7 +14,7 @@
 #include "komeetingdll/ckoassistanthelper.h"
 #include "komeetingdll/globalsubtitledata.h"
 #include "komeetingdll/koaccounthelper.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "rtc_fixture.h"
 #include "signalattendee.h"

@@ -11,7 +11,7 @@
 #include "komeetingdll/cglobal.h"
 #include "komeetingdll/kospeechhelper.h"
 #include "kospeechhelper_internal.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "rtc_fixture.h"
 #include "speechattendee.h"

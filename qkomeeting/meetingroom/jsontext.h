@@ -1,7 +1,7 @@
 #pragma once
 // Reading the JSON texts the signalling client hands the room.
 #include <json/json.h>
-#include <localcloud/jsonread.h>
+#include <wire/jsonread.h>
 
 #include <QByteArray>
 #include <QString>

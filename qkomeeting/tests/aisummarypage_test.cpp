@@ -19,7 +19,7 @@
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
 
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 
 #include <QFile>

@@ -22,7 +22,7 @@
 #include <komeetingdll/kortchelper.h>
 #include <komeetingdll/kosignalhelper.h>
 #include <komeetingdll/sdksignal.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>

@@ -11,7 +11,7 @@
 #include "signalattendee.h"
 
 #include <localcloud/localcloudscript.h>
-#include <localcloud/jsonread.h>
+#include <wire/jsonread.h>
 
 #include <unistd.h>
 

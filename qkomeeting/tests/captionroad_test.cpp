@@ -7,7 +7,7 @@
 #include "openmeeting.h"
 #include "roomclient.h"
 
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 

@@ -15,7 +15,7 @@
 #include <komeetingdll/ckoassistanthelper.h>
 #include <komeetingdll/globalsubtitledata.h>
 #include <komeetingdll/komsgids.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <platform/time.h>
 #include <platform/overrides.h>

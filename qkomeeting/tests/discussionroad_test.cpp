@@ -6,7 +6,7 @@
 #include "cloudmeetingjoin.h"
 #include "roomclient.h"
 
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 

@@ -22,7 +22,7 @@
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
 
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 
 #include <QCheckBox>

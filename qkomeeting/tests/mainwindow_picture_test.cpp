@@ -15,7 +15,7 @@
 
 #include <komeetingdll/cglobal.h>
 #include <komeetingdll/koaccounthelper.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 

@@ -11,7 +11,7 @@
 
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/sdksignal.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 
 #include <KoMeetingApi/KoMeetingApi.h>

@@ -16,7 +16,7 @@
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/komsgids.h>
 #include <komeetingdll/kosignalhelper.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <localcloud/localcloudscript.h>
 
 #include <QLabel>

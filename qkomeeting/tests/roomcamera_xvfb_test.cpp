@@ -4,7 +4,7 @@
 #include "cloudmeetingjoin.h"
 #include "roomclient.h"
 
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
 #include <platform/x11grab.h>
 #include <testsupport/fakeclock.h>

@@ -5,7 +5,7 @@
 // old share's tile goes and its own board host runs as a watcher's.
 #include "sharingroad.h"
 
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 #include <testsupport/fakeclock.h>

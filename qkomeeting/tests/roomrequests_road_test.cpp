@@ -5,7 +5,7 @@
 #include "cloudmeetingjoin.h"
 #include "roomchildprocess.h"
 
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include <testwindows.h>
 
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/temphome.h>
 

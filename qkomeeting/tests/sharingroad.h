@@ -4,7 +4,7 @@
 #include "cloudmeetingjoin.h"
 #include "roomclient.h"
 
-#include <localcloud/boardsignature.h>
+#include <wire/boardsignature.h>
 #include <localcloud/localcloudscript.h>
 
 #include <gtest/gtest.h>

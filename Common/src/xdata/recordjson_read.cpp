@@ -3,7 +3,7 @@
 #include "basisbuild.h"
 
 #include <Common/xdata/recordjson.h>
-#include <Common/xdata/recordtypename.h>
+#include <wire/recordtypename.h>
 
 #include <cerrno>
 #include <climits>

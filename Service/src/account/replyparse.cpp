@@ -1,6 +1,6 @@
 #include "replyparse.h"
 
-#include <localcloud/jsonread.h>
+#include <wire/jsonread.h>
 
 #include "core/textconv.h"
 

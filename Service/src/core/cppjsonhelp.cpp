@@ -1,6 +1,6 @@
 #include "cppjsonhelp.h"
 
-#include <localcloud/jsonread.h>
+#include <wire/jsonread.h>
 
 #include "textconv.h"
 

@@ -14,7 +14,7 @@
 #include <platform/text.h>
 
 #include "boardhosts.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

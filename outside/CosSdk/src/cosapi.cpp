@@ -6,8 +6,8 @@
 
 #include <Common/log.h>
 #include <Common/textconvert.h>
-#include <localcloud/cloudhttp.h>
-#include <localcloud/jsonread.h>
+#include <wire/cloudhttp.h>
+#include <wire/jsonread.h>
 #include <platform/text.h>
 
 #include <atomic>

@@ -4,8 +4,8 @@
 #include <Common/serverconfig.h>
 #include <platform/text.h>
 
-#include <localcloud/cloudlocator.h>
-#include <localcloud/cloudtls.h>
+#include <wire/cloudlocator.h>
+#include <wire/cloudtls.h>
 
 #include <curl/curl.h>
 

@@ -7,11 +7,11 @@
 
 #include "KoAccount/KoAccount.h"
 
-#include "localcloud/callbackgate.h"
-#include "localcloud/workerset.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
-#include "localcloud/jsonread.h"
+#include "wire/callbackgate.h"
+#include "wire/workerset.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
+#include "wire/jsonread.h"
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Net/HTTPClientSession.h>

@@ -1,6 +1,6 @@
 #include "KoAccount/KoAccount.h"
 
-#include "localcloud/boardservice.h"
+#include "wire/boardsignature.h"
 
 #include <cstring>
 

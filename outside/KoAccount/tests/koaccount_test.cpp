@@ -2,7 +2,7 @@
 
 #include "KoAccount/KoAccount.h"
 
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/fakeclock.h"

@@ -8,10 +8,10 @@
 
 #include "KoMeetingApi/KoMeetingApi.h"
 
-#include "localcloud/callbackgate.h"
-#include "localcloud/workerset.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/jsonread.h"
+#include "wire/callbackgate.h"
+#include "wire/workerset.h"
+#include "wire/cloudhttp.h"
+#include "wire/jsonread.h"
 
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>

@@ -2,7 +2,7 @@
 
 #include "KoMeetingApi/KoMeetingApi.h"
 
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"

@@ -38,7 +38,7 @@
 #include <tuple>
 #include <vector>
 #include "cloudlogin.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudlocator.h"
 
 namespace kortc::bench::net {
 

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QString>
 
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudlocator.h"
 
 namespace kortc {
 

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCWebRtc/dtlskey.h"

@@ -10,7 +10,7 @@
 #include "videosendstream.h"
 
 #include <cstdio>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "reachprobe.h"
 
-#include "localcloud/cloudlocator.h"
-#include "localcloud/cloudtls.h"
+#include "wire/cloudlocator.h"
+#include "wire/cloudtls.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/DNS.h>

@@ -1,6 +1,6 @@
 #include "roommessage.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <algorithm>
 #include <array>

@@ -2,9 +2,9 @@
 
 #include "KoRTCRoad/janusroad.h"
 #include "KoRTCWebRtc/peerlink.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
-#include "localcloud/jsonread.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
+#include "wire/jsonread.h"
 #include "roomoutbox.h"
 #include "streamworker.h"
 

@@ -14,7 +14,7 @@
 #include "soundsendstream.h"
 #include "soundsteps.h"
 #include "systemsound.h"
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 #include <algorithm>
 #include <pthread.h>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cloudinputs.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudlocator.h"
 
 namespace {
 

@@ -44,8 +44,8 @@
 #include "sounddevices.h"
 #include "videocodec.h"
 
-#include <localcloud/cloudhttp.h>
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudhttp.h>
+#include <wire/cloudlocator.h>
 
 namespace {
 

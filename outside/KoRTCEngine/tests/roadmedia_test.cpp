@@ -1,4 +1,4 @@
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <gtest/gtest.h>
 

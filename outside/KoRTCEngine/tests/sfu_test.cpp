@@ -35,7 +35,7 @@
 #include "sounddevices.h"
 #include "soundmeasure.h"
 
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
 
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 #include "cloudlogin.h"
 #include "procfind.h"

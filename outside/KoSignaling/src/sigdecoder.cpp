@@ -4,8 +4,8 @@
 
 #include "sigdecoder.h"
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/jsonread.h"
+#include "wire/cloudhttp.h"
+#include "wire/jsonread.h"
 
 #include <cstdint>
 #include <cstdlib>

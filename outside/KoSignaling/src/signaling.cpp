@@ -8,9 +8,9 @@
 
 #include "sigdecoder.h"
 
-#include "localcloud/callbackgate.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/callbackgate.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 
 #include <Poco/URI.h>
 

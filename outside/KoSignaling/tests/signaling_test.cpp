@@ -1,10 +1,10 @@
 // KoSignaling against its contract, over a private local cloud per test.
 
 #include "KoMeetingApi/KoMeetingApi.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include "KoSignaling/KoSignaling.h"
 
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/childprocess.h"

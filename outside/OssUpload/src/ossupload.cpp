@@ -7,9 +7,9 @@
 #include <Common/log.h>
 #include <Common/textconvert.h>
 #include <boardhosts.h>
-#include <localcloud/cloudhttp.h>
-#include <localcloud/jsonread.h>
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudhttp.h>
+#include <wire/jsonread.h>
+#include <wire/cloudlocator.h>
 #include <platform/text.h>
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "speechmessage.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <array>
 #include <utility>

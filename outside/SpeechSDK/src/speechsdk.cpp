@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "imframe.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace timtunnel {
 

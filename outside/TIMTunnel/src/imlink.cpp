@@ -1,7 +1,7 @@
 #include "imlink.h"
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 
 #include <future>
 

@@ -4,8 +4,8 @@
 
 #include "imframe.h"
 #include "imlink.h"
-#include "localcloud/jsonread.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/jsonread.h"
+#include "wire/cloudhttp.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 
 #include "TIMTunnel/TIMTunnel.h"
 
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/childprocess.h"

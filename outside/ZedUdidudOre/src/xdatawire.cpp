@@ -1,7 +1,7 @@
 #include "xdatawire.h"
 
 #include <Common/xdata/xdatautil.h>
-#include <localcloud/jsonread.h>
+#include <wire/jsonread.h>
 #include <platform/text.h>
 
 #include <string>

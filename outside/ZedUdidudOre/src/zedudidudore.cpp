@@ -13,8 +13,8 @@
 #include <Common/tickcount.h>
 #include <Common/xdata/xdatautil.h>
 #include <boardhosts.h>
-#include <localcloud/cloudhttp.h>
-#include <localcloud/jsonread.h>
+#include <wire/cloudhttp.h>
+#include <wire/jsonread.h>
 #include <platform/text.h>
 
 #include <curl/curl.h>

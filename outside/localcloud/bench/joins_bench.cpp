@@ -19,8 +19,8 @@
 // starts before them.
 
 #include "cloudlogin.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/netlab.h"
 #include "testsupport/temphome.h"
@@ -50,7 +50,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

@@ -5,7 +5,7 @@
 #include "cloudserver.h"
 #include "cloudstore.h"
 #include "localcloud/boardservice.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <json/json.h>
 

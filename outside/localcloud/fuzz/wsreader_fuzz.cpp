@@ -3,7 +3,7 @@
 // shape, or none), and the client's connection reads them as it reads the
 // cloud. Each input ends when the client's reader is done; what it hands on
 // must be whole messages within its cap.
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 
 #include "loopback.h"
 

@@ -1,7 +1,7 @@
 #include "accountguards.h"
 
 #include "cloudserver.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,7 +8,7 @@
 #include "attemptlimit.h"
 #include "cloudserver.h"
 #include "smsdelivery.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <openssl/evp.h>
 #include <openssl/kdf.h>

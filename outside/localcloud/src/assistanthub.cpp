@@ -3,7 +3,7 @@
 #include "cloudserver.h"
 #include "jsonsocket.h"
 #include "signalhub.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/MD5Engine.h>
@@ -18,7 +18,7 @@
 #include <atomic>
 #include <map>
 #include <thread>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

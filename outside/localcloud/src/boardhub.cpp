@@ -9,8 +9,8 @@
 #include "jsonsocket.h"
 #include "signalhub.h"
 
-#include "localcloud/jsonread.h"
-#include "model/boardrights.h"
+#include "wire/jsonread.h"
+#include "wire/boardrights.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>

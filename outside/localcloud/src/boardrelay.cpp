@@ -3,8 +3,8 @@
 #include "cloudserver.h"
 #include "storedfiles.h"
 
-#include "localcloud/jsonread.h"
-#include "model/boardrights.h"
+#include "wire/jsonread.h"
+#include "wire/boardrights.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 #include "localcloud/boardservice.h"
-#include "localcloud/boardsignature.h"
+#include "wire/boardsignature.h"
 
 #include "cloudserver.h"
 #include "imservice.h"
@@ -7,7 +7,7 @@
 #include "replayservice.h"
 #include "seatkeys.h"
 #include "storedfiles.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "cloudlog.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/ConsoleChannel.h>

@@ -1,6 +1,6 @@
 #include "cloudnet.h"
 
-#include "localcloud/cloudtls.h"
+#include "wire/cloudtls.h"
 
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPServerConnection.h>

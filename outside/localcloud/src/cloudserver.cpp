@@ -8,8 +8,8 @@
 #include "janusprocess.h"
 #include "localcloud/boardservice.h"
 
-#include "localcloud/cloudlocator.h"
-#include "localcloud/jsonread.h"
+#include "wire/cloudlocator.h"
+#include "wire/jsonread.h"
 #include "localcloud/localcloudserver.h"
 #include "signalhub.h"
 #include "boardhub.h"

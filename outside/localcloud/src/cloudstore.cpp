@@ -1,6 +1,6 @@
 #include "cloudstore.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <sqlite3.h>
 

@@ -5,7 +5,7 @@
 // transaction per change, kept once it returns, even if the process is
 // killed right after), a few others read beside it without waiting for it.
 
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 
 #include <json/json.h>
 

@@ -3,7 +3,7 @@
 #include "cloudnet.h"
 #include "cloudserver.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <cstdio>
 #include <mutex>

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include <platform/boundedjson.h>
 
 namespace jr = ::localcloud::jsonread;

@@ -2,7 +2,7 @@
 
 #include "cloudserver.h"
 #include "seatkeys.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

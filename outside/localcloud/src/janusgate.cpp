@@ -2,8 +2,8 @@
 
 #include "cloudserver.h"
 #include "jsonsocket.h"
-#include "localcloud/jsonread.h"
-#include "localcloud/wsmessages.h"
+#include "wire/jsonread.h"
+#include "wire/wsmessages.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>

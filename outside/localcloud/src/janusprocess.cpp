@@ -27,7 +27,7 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

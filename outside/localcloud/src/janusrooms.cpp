@@ -4,7 +4,7 @@
 #include "janussync.h"
 
 #include <vector>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

@@ -2,7 +2,7 @@
 // The cloud's own calls to the SFU wait for their answer (they run on the
 // thread of the member's request, bounded by the time-out).
 
-#include "KoRTCJanus/janussocket.h"
+#include "wire/janussocket.h"
 
 #include <future>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "jsonsocket.h"
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/wsmessages.h"
+#include "wire/cloudhttp.h"
+#include "wire/wsmessages.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPServerRequest.h>

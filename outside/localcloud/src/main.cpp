@@ -9,7 +9,7 @@
 #include "cloudsettings.h"
 #include "janusprocess.h"
 
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudlocator.h"
 #include "localcloud/localcloudserver.h"
 
 #include <signal.h>

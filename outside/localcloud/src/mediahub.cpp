@@ -4,8 +4,8 @@
 #include "cloudserver.h"
 #include "janusrooms.h"
 #include "jsonsocket.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/jsonread.h"
+#include "wire/cloudhttp.h"
+#include "wire/jsonread.h"
 #include "seatkeys.h"
 
 #include <Poco/Net/HTTPServerRequest.h>

@@ -8,7 +8,7 @@
 
 #include <mutex>
 #include <set>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

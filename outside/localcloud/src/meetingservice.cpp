@@ -6,7 +6,7 @@
 #include "attemptlimit.h"
 #include "cloudlog.h"
 #include "cloudserver.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include "seatkeys.h"
 #include "speechservice.h"
 #include "storedfiles.h"

@@ -5,7 +5,7 @@
 #include "uploadbody.h"
 #include "guests.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <cstdio>
 #include <cstdlib>

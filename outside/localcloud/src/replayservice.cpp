@@ -5,7 +5,7 @@
 #include "ossservice.h"
 #include "storedfiles.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 
 #include "cloudstore.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <set>
 

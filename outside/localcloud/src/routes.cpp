@@ -4,7 +4,7 @@
 #include "seatkeys.h"
 #include "storedfiles.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/URI.h>

@@ -4,8 +4,8 @@
 #include "cloudserver.h"
 #include "imhub.h"
 #include "mediahub.h"
-#include "localcloud/boardsignature.h"
-#include "localcloud/jsonread.h"
+#include "wire/boardsignature.h"
+#include "wire/jsonread.h"
 
 #include <openssl/evp.h>
 

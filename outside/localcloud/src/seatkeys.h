@@ -5,7 +5,7 @@
 // issued for, together with the RTC user ids that belong to each device.
 // Nobody computes another's key from what it holds.
 
-#include "localcloud/boardsignature.h"
+#include "wire/boardsignature.h"
 
 #include <json/json.h>
 

@@ -6,7 +6,7 @@
 
 #include "accountguards.h"
 #include "cloudserver.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/URI.h>

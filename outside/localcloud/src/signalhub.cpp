@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <thread>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <iostream>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

@@ -6,7 +6,7 @@
 #include "uploadbody.h"
 #include "guests.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,12 +1,12 @@
 #include "translateservice.h"
 
 #include "cloudserver.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/URI.h>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

@@ -2,7 +2,7 @@
 
 #include "cloudserver.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <openssl/evp.h>
 

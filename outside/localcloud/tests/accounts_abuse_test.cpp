@@ -5,9 +5,9 @@
 
 #include "cloudlab.h"
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/jsonread.h"
-#include "localcloud/cloudtls.h"
+#include "wire/cloudhttp.h"
+#include "wire/jsonread.h"
+#include "wire/cloudtls.h"
 
 #include <testsupport/childprocess.h>
 #include <testsupport/netlab.h>

@@ -8,10 +8,10 @@
 
 #include "cloudlab.h"
 #include "derivedboardkey.h"
-#include "localcloud/boardsignature.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudtls.h"
-#include "localcloud/jsonread.h"
+#include "wire/boardsignature.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudtls.h"
+#include "wire/jsonread.h"
 
 #include <testsupport/childprocess.h>
 #include <testsupport/netlab.h>

@@ -7,7 +7,7 @@
 #include "storedfiles.h"
 #include "uploadbody.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include "testsupport/temphome.h"
 
 #include <gtest/gtest.h>

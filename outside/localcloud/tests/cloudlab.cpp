@@ -1,6 +1,6 @@
 #include "cloudlab.h"
 
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 
 #include <testsupport/temphome.h>
 

@@ -4,8 +4,8 @@
 // service's own password sign-in, so every later call carries a token the
 // cloud issued.
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/jsonread.h"
+#include "wire/cloudhttp.h"
+#include "wire/jsonread.h"
 #include "localcloud/localcloudscript.h"
 
 #include <cstdio>

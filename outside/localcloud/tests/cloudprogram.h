@@ -3,8 +3,8 @@
 // program on a data folder of its own, the wall clock in milliseconds as
 // the cloud stamps its records, and the keeping of a socket's JSON messages.
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/temphome.h"

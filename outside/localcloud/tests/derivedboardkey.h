@@ -4,7 +4,7 @@
 // (which every attendee is handed) over "board/<customer>". What an
 // attendee could compute for another.
 
-#include "localcloud/boardsignature.h"
+#include "wire/boardsignature.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

@@ -3,7 +3,7 @@
 
 #include "signalattendee.h"
 
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/fakeclock.h"

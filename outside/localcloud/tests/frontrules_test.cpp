@@ -3,7 +3,7 @@
 
 #include "cloudnet.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // a cloud of the test's own on its real HTTP port.
 
 #include "cloudlogin.h"
-#include "localcloud/jsonread.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/jsonread.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"

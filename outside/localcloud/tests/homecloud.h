@@ -5,8 +5,8 @@
 
 #include "rawsocket.h"
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/temphome.h"
 

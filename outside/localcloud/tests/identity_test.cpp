@@ -6,9 +6,9 @@
 
 #include "cloudlogin.h"
 #include "cloudprogram.h"
-#include "localcloud/boardsignature.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/boardsignature.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/fakeclock.h"

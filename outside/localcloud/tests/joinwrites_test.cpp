@@ -6,7 +6,7 @@
 #include "meetinglocks.h"
 #include "signalattendee.h"
 
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudlocator.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 

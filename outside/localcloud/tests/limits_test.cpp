@@ -3,12 +3,12 @@
 // writes, and what a restart leaves behind.
 
 #include "rawsocket.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include "signalattendee.h"
 
 #include "cloudnet.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/childprocess.h"

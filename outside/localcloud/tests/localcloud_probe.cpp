@@ -1,6 +1,6 @@
 // Test helper: finds or starts the local cloud of the current data folder and
 // prints its port, as a client library in another process would.
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudlocator.h"
 
 #include <cstdio>
 #include <string>

@@ -2,9 +2,9 @@
 // scripted answers and the request log.
 
 #include "cloudlogin.h"
-#include "localcloud/jsonread.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/jsonread.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/childprocess.h"

@@ -2,7 +2,7 @@
 // sender for key frames, and frames are read whole however they arrive.
 
 #include "cloudlogin.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"

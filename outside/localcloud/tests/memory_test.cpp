@@ -7,8 +7,8 @@
 #include "homecloud.h"
 #include "rawsocket.h"
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 #include "localcloud/localcloudscript.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/temphome.h"

@@ -9,10 +9,10 @@
 
 #include "cloudlogin.h"
 
-#include "localcloud/boardsignature.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
-#include "localcloud/cloudtls.h"
+#include "wire/boardsignature.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
+#include "wire/cloudtls.h"
 #include "localcloud/localcloudscript.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/netlab.h"

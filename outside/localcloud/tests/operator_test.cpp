@@ -9,8 +9,8 @@
 #include "janusprocess.h"
 #include "smsdelivery.h"
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 

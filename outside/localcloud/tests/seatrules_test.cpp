@@ -12,7 +12,7 @@
 #include "seathelpers.h"
 #include "signalattendee.h"
 #include "speechservice.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudscript.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // from them.
 
 #include "cloudlogin.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"
 

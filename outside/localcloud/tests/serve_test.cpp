@@ -9,9 +9,9 @@
 
 #include "cloudlogin.h"
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
-#include "localcloud/cloudtls.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
+#include "wire/cloudtls.h"
 
 #include "installjob.h"
 #include "payload.h"

@@ -3,8 +3,8 @@
 // start link; codes nobody issued, and what a page must not carry, are rows.
 
 #include "cloudlogin.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"
 

@@ -5,7 +5,7 @@
 
 #include "cloudlogin.h"
 #include "cloudprogram.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "testsupport/fakeclock.h"
 
 #include <Poco/DigestEngine.h>

@@ -4,11 +4,11 @@
 // of the test's own, over its real HTTP port.
 
 #include "attemptlimit.h"
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 #include "cloudlogin.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
-#include "localcloud/cloudtls.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
+#include "wire/cloudtls.h"
 #include "localcloud/localcloudscript.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/fakeclock.h"

@@ -4,9 +4,9 @@
 // attendee of a meeting held now, and the socket ends with that attendance.
 
 #include "cloudlab.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudtls.h"
-#include "localcloud/jsonread.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudtls.h"
+#include "wire/jsonread.h"
 
 #include <testsupport/netlab.h>
 

@@ -5,9 +5,9 @@
 // the middle layer reads its speech key.
 
 #include "cloudlogin.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
-#include "localcloud/jsonread.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
+#include "wire/jsonread.h"
 
 #include <Poco/Base64Decoder.h>
 

@@ -6,8 +6,8 @@
 
 #include "cloudlab.h"
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudtls.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudtls.h"
 
 #include <testsupport/childprocess.h>
 #include <testsupport/netlab.h>

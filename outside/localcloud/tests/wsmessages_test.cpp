@@ -6,9 +6,9 @@
 
 #include "cloudserver.h"
 #include "janusgate.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/jsonread.h"
-#include "localcloud/wsmessages.h"
+#include "wire/cloudhttp.h"
+#include "wire/jsonread.h"
+#include "wire/wsmessages.h"
 #include "testsupport/temphome.h"
 #include "wsframes.h"
 

@@ -7,9 +7,9 @@
 
 #include "assistmessages.h"
 
-#include "localcloud/callbackgate.h"
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/callbackgate.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 
 #include <Poco/Base64Encoder.h>
 #include <Poco/Net/IPAddress.h>

@@ -29,7 +29,7 @@
 #include <testsupport/childprocess.h>
 
 #include <komeetingdll/kortchelper.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 
 #include <platform/time.h>
 #include <platform/overrides.h>

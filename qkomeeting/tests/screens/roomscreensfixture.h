@@ -24,7 +24,7 @@
 #include "attendeemywidget.h"
 #include <testsupport/childprocess.h>
 #include <komeetingdll/kortchelper.h>
-#include <localcloud/cloudhttp.h>
+#include <wire/cloudhttp.h>
 #include <platform/time.h>
 #include <platform/overrides.h>
 #include <QAbstractButton>

@@ -28,8 +28,8 @@
 #include <komeetingdll/datamanager.h>
 #include <komeetingdll/koaccounthelper.h>
 #include <komeetingdll/kosignalhelper.h>
-#include <localcloud/cloudhttp.h>
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudhttp.h>
+#include <wire/cloudlocator.h>
 #include <localcloud/localcloudscript.h>
 #include <testsupport/childprocess.h>
 #include <testsupport/netlab.h>

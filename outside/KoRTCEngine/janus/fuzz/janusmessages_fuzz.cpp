@@ -2,7 +2,7 @@
 // message, and its data's publisher list (and the text itself as a list)
 // read as the room client reads one. Reading never throws; every message
 // read has an object of data, every publisher an id.
-#include "KoRTCJanus/janusmessages.h"
+#include "wire/janusmessages.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "KoRTCJanus/videoroomclient.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
-#include "KoRTCJanus/janussocket.h"
+#include "wire/janussocket.h"
 
 #include <mutex>
 #include <utility>

@@ -1,7 +1,7 @@
 // The SFU socket's reader through a real socket: pings answered, fragments
 // joined, and messages it cannot use dropped without ending the client.
-#include "KoRTCJanus/janusmessages.h"
-#include "KoRTCJanus/janussocket.h"
+#include "wire/janusmessages.h"
+#include "wire/janussocket.h"
 #include "wsframes.h"
 
 #include <gtest/gtest.h>

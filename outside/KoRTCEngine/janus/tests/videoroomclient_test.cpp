@@ -1,7 +1,7 @@
 // The client's calls return before the network answers, and every failure
 // reaches the caller: a server that accepts and never speaks stands in
 // for a frozen SFU.
-#include "KoRTCJanus/janussocket.h"
+#include "wire/janussocket.h"
 #include "KoRTCJanus/videoroomclient.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "subscriptionretry.h"
 #include "KoRTCJanus/sdplines.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -6,8 +6,8 @@
 // session destroyed there, "timeout" told to the member), or tell the
 // member of events about other sessions and handles.
 
-#include "KoRTCJanus/janusmessages.h"
-#include "localcloud/jsonread.h"
+#include "wire/janusmessages.h"
+#include "wire/jsonread.h"
 #include "wsframes.h"
 
 #include <Poco/Buffer.h>

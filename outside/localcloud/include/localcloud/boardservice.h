@@ -3,7 +3,7 @@
 // meeting's board-service key, materials and their conversion, storage
 // credentials. Paths under "/v1/".
 
-#include "localcloud/boardsignature.h"
+#include "wire/boardsignature.h"
 
 #include <json/json.h>
 

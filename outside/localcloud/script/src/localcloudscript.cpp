@@ -1,13 +1,13 @@
 #include "localcloud/localcloudscript.h"
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudhttp.h"
+#include "wire/cloudlocator.h"
 
 #include <Poco/URI.h>
 
 #include <chrono>
 #include <thread>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

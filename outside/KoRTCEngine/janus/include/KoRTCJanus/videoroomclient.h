@@ -10,7 +10,7 @@
 // threads (the listener must not block them long, nor destroy the client
 // from a callback other than through close()).
 
-#include "KoRTCJanus/janusmessages.h"
+#include "wire/janusmessages.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "localcloud/boardsignature.h"
+#include "wire/boardsignature.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

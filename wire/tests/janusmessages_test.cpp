@@ -1,5 +1,5 @@
 // The SFU's messages as they go on the wire and as they are read back.
-#include "KoRTCJanus/janusmessages.h"
+#include "wire/janusmessages.h"
 
 #include <gtest/gtest.h>
 

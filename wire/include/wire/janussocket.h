@@ -5,7 +5,7 @@
 // socket's own worker thread, answers and events arrive on its reader
 // thread. No callback runs after the destructor returns.
 
-#include "KoRTCJanus/janusmessages.h"
+#include "wire/janusmessages.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "KoRTCJanus/janusmessages.h"
+#include "wire/janusmessages.h"
 
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 #include <array>
 #include <memory>

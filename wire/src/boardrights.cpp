@@ -1,6 +1,6 @@
-#include "model/boardrights.h"
+#include "wire/boardrights.h"
 
-#include <Common/xdata/recordtypename.h>
+#include <wire/recordtypename.h>
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "localcloud/cloudtls.h"
+#include "wire/cloudtls.h"
 
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudlocator.h"
 
 #include <Poco/Net/NetSSL.h>
 

@@ -1,6 +1,6 @@
-#include "localcloud/cloudlocator.h"
+#include "wire/cloudlocator.h"
 
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -27,7 +27,7 @@
 #include <Poco/AutoPtr.h>
 #include <Poco/Exception.h>
 #include <Poco/Util/IniFileConfiguration.h>
-#include "localcloud/jsonread.h"
+#include "wire/jsonread.h"
 
 namespace jr = ::localcloud::jsonread;
 

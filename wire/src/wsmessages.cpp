@@ -1,4 +1,4 @@
-#include "localcloud/wsmessages.h"
+#include "wire/wsmessages.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Exception.h>

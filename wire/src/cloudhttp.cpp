@@ -1,9 +1,9 @@
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 
-#include "localcloud/cloudlocator.h"
-#include "localcloud/cloudtls.h"
-#include "localcloud/jsonread.h"
-#include "localcloud/wsmessages.h"
+#include "wire/cloudlocator.h"
+#include "wire/cloudtls.h"
+#include "wire/jsonread.h"
+#include "wire/wsmessages.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>

@@ -2,8 +2,8 @@
 // caller's default, whatever the text, and parsing refuses what is too deep
 // or too long instead of throwing.
 
-#include "localcloud/cloudhttp.h"
-#include "localcloud/jsonread.h"
+#include "wire/cloudhttp.h"
+#include "wire/jsonread.h"
 
 #include <gtest/gtest.h>
 
