@@ -341,6 +341,10 @@ void RoadMedia::OnRoomMessage(const RoomMessage& m)
     case RoomMessage::Kind::None:
     case RoomMessage::Kind::Entered:
         break;
+    case RoomMessage::Kind::Watched:
+        if (m_n.smallWatched)
+            m_n.smallWatched(m.smallWatched);
+        break;
     case RoomMessage::Kind::UserEnter: {
         const std::string name = m.userName;
         m_n.report([user, name](IKoCloudRTCEngineCallback* cb) { cb->OnUserEnter(user.c_str(), name.c_str()); });

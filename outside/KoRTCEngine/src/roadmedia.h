@@ -60,6 +60,8 @@ public:
         // the uplink's word for the camera (kbps, the step's size and rate),
         // and no word yet.
         std::function<void(const std::string& stream)> keyFrame;
+        // Whether any member takes this end's small stream (the cloud's word).
+        std::function<void(bool watched)> smallWatched;
         std::function<void(int kbps, int width, int height, int fps)> uplink;
         std::function<void()> uplinkCleared;
         // Every member's sound muted at once.
