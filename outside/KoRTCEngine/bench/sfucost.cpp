@@ -94,7 +94,7 @@ pid_t CloudPid(int port)
 }
 
 // One meeting of three with the members at `peer`: the SFU's % of a core, -1 when it could not run.
-double Meeting(const std::string& peer, int seconds, const std::string& tag)
+double Meeting(const std::string& peer, int seconds, const std::string& tag, const std::string& mode)
 {
     std::string error;
     const int port = localcloud::EnsureRunning(&error);
@@ -114,7 +114,7 @@ double Meeting(const std::string& peer, int seconds, const std::string& tag)
         o.pipeInput = true;
         o.errorFile = dir.file("member" + std::to_string(i) + ".log");
         members.push_back(std::make_unique<km::test::ChildProcess>(
-            peer, std::vector<std::string>{room, "u" + std::to_string(i), "0", "av", "108", "15"}, o));
+            peer, std::vector<std::string>{room, "u" + std::to_string(i), "0", mode, "108", "15"}, o));
         std::string line;
         if (!members.back()->readLine(line, 30000) || line != "ready") {
             std::printf("  member %d did not start (%s)\n", i, line.c_str());
@@ -150,11 +150,14 @@ int RunSfuCost(const std::vector<std::string>& arguments, const std::string& own
 {
     std::string other;
     int seconds = 30, rounds = 1;
+    std::string mode = "av"; // the members' kortc_peer mode
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--compare" && i + 1 < arguments.size())
             other = arguments[++i];
         else if (arguments[i] == "--seconds" && i + 1 < arguments.size())
             seconds = std::max(5, std::atoi(arguments[++i].c_str()));
+        else if (arguments[i] == "--mode" && i + 1 < arguments.size())
+            mode = arguments[++i];
         else if (arguments[i] == "--rounds" && i + 1 < arguments.size())
             rounds = std::max(1, std::atoi(arguments[++i].c_str()));
     }
@@ -168,10 +171,10 @@ int RunSfuCost(const std::vector<std::string>& arguments, const std::string& own
     for (int r = 0; r < rounds; ++r) {
         double was = -1;
         if (!other.empty()) {
-            was = Meeting(other, seconds, "other" + std::to_string(r));
+            was = Meeting(other, seconds, "other" + std::to_string(r), mode);
             std::printf("  %s: %.2f %%\n", other.c_str(), was);
         }
-        const double now = Meeting(ownPeer, seconds, "own" + std::to_string(r));
+        const double now = Meeting(ownPeer, seconds, "own" + std::to_string(r), mode);
         std::printf("  this build: %.2f %%", now);
         if (was > 0 && now >= 0)
             std::printf(" (%.2f of the other's)", now / was);
