@@ -16,11 +16,16 @@
 //                                     OTHER: another build's kortc_peer (its
 //                                     sender), or its KoRTCEngine_bench (its
 //                                     receiver, sender and wires, SFU alone)
+//   KoRTCEngine_bench --sfu-cost [--compare OTHER] [--seconds N] [--rounds N]
+//                                     the SFU's CPU for a meeting of three
+//                                     (bench/sfucost.cpp); OTHER: another
+//                                     build's kortc_peer, run first
 
 #include "cameraclip.h"
 #include "engine.h"
 #include "testsettings.h"
 #include "netmode.h"
+#include "sfucost.h"
 #include "videocodec.h"
 
 #include <testsupport/childprocess.h>
@@ -246,6 +251,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--net") == 0)
         return kortc::bench::RunNetworkMode(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc > 1 && std::strcmp(argv[1], "--sfu-cost") == 0)
+        return kortc::bench::RunSfuCost(std::vector<std::string>(argv + 2, argv + argc), km::test::binDir() + "/kortc_peer");
     struct Size {
         int code, width, height;
     };

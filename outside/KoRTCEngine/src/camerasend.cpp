@@ -41,6 +41,12 @@ bool CameraSend::SetLayers(int layers)
     return true;
 }
 
+void CameraSend::SetSmallWatched(bool watched)
+{
+    if (m_smallWatched.exchange(watched) != watched && m_n.log)
+        m_n.log(watched ? "small stream: watched, sent again" : "small stream: nobody watches it, not sent");
+}
+
 void CameraSend::SetEncoderParam(int resolution, int fps)
 {
     Encoding e;
@@ -207,7 +213,7 @@ void CameraSend::Run()
         // encoders follow): a picture left out here costs nothing, where
         // one made now would wait, go stale or break its chain. A key
         // frame due still goes: its stream shows nothing until it comes.
-        if (road && now.backlogged && !bigKeyOwed && !(m_dual.load() && smallKeyOwed)) {
+        if (road && now.backlogged && !bigKeyOwed && !(m_dual.load() && m_smallWatched.load() && smallKeyOwed)) {
             m_heldBack.fetch_add(1);
             if (cameraOpened.empty())
                 ++frame; // the drawn scene moves on as a camera's would
@@ -231,7 +237,7 @@ void CameraSend::Run()
         }
         // Through the SFU the camera's two streams share what the uplink
         // takes: the small one a quarter at most, neither above its own rate.
-        const bool dual = m_dual.load();
+        const bool dual = m_dual.load() && m_smallWatched.load();
         // The small stream is half the big one's size as sent, never under 160 wide.
         const int smallWidth = std::max(std::min(160, sendWidth), sendWidth / 2) & ~1;
         const int smallHeight = (sendWidth > 0 ? sendHeight * smallWidth / sendWidth : 0) & ~1;
@@ -249,8 +255,8 @@ void CameraSend::Run()
                 smallKbps = std::max(kLeastKbps, int(smallShare * clockScale));
         }
         m_sentSize = PackStep(sendWidth, sendHeight, 0);
-        // Without the dual stream the small one is neither encoded nor sent;
-        // switched on again it starts with a key frame.
+        // Without the dual stream, or while nobody watches it, the small one
+        // is neither encoded nor sent; back on it starts with a key frame.
         if (dual && !smallRunning)
             small.RequestKeyFrame();
         if (!dual && smallRunning)

@@ -86,6 +86,10 @@ public:
     // The small stream is encoded and sent too.
     void SetDual(bool on) { m_dual = on; }
     bool Dual() const { return m_dual; }
+    // Whether any member takes the small stream; while nobody does, it is
+    // neither encoded nor sent, and it starts again with a key frame.
+    void SetSmallWatched(bool watched);
+    bool SmallWatched() const { return m_smallWatched; }
     // Any thread: the next picture of that stream is a key frame.
     void RequestKeyFrame(bool small) { (small ? m_keySmall : m_keyBig) = true; }
     // The road's word on the uplink: what it takes for video in kbps, and
@@ -109,6 +113,7 @@ private:
     Encoding m_encoding; // under m_mu
     std::atomic<bool> m_keyBig{false}, m_keySmall{false};
     std::atomic<bool> m_dual{true};
+    std::atomic<bool> m_smallWatched{true};
     std::atomic<bool> m_published{false};
     std::atomic<int> m_roadTargetKbps{0}; // 0 none
     std::atomic<uint64_t> m_roadStep{0};  // PackStep, 0 none

@@ -200,6 +200,7 @@ RoadMedia::Neighbours Engine::RoadNeighbours()
         else
             m_camera.RequestKeyFrame(stream == "small");
     };
+    n.smallWatched = [this](bool watched) { m_camera.SetSmallWatched(watched); };
     n.uplink = [this](int kbps, int width, int height, int fps) { m_camera.SetRoadTarget(kbps, width, height, fps); };
     n.uplinkCleared = [this] { m_camera.ClearRoadTarget(); };
     n.allMuted = [this] { return m_sound.AllMuted(); };

@@ -135,6 +135,8 @@ void RoadMedia::StartRoad(const Json::Value& seat, uint64_t entry)
     cb.keyFrameWanted = [this, entry](const std::string& user, webrtc::StreamKind kind) {
         if (!m_n.current(entry) || kind == webrtc::StreamKind::Audio)
             return;
+        // The line switched to a small stream gives nothing before its member sends it.
+        NoteDownlink(m_n.road());
         Json::Value loss;
         loss["type"] = "loss";
         loss["userId"] = user;
@@ -170,7 +172,12 @@ void RoadMedia::StartRoad(const Json::Value& seat, uint64_t entry)
         if (m_n.current(entry))
             m_n.report([text](IKoCloudRTCEngineCallback* c) { c->OnError(kErrMediaRefused, text.c_str()); });
     };
-    cb.log = [this](const std::string& line) { m_n.log("road: " + line); };
+    cb.log = [this, entry](const std::string& line) {
+        m_n.log("road: " + line);
+        // The road tells each turn of its downlink (outside its lock).
+        if (m_n.current(entry))
+            NoteDownlink(m_n.road());
+    };
     auto road = std::make_shared<road::JanusRoad>(
         std::vector<webrtc::StreamKind>{webrtc::StreamKind::CameraBig, webrtc::StreamKind::CameraSmall,
                                         webrtc::StreamKind::Share, webrtc::StreamKind::Audio},
@@ -266,6 +273,7 @@ void RoadMedia::OnRoadFrame(const std::string& user, const webrtc::ReceivedFrame
     const Road road = m_n.road();
     if (road && kind != MediaKind::Share)
         road->SetCameraWanted(user, wantSmall ? webrtc::StreamKind::CameraSmall : webrtc::StreamKind::CameraBig);
+    NoteDownlink(road);
     m_received.Arrived(user, kind == MediaKind::Share ? ReceivedTally::Part::Share : ReceivedTally::Part::Camera,
                        f.data.size(), uint64_t(std::max(0, f.lostBefore)));
     DecodeInbound(user, kind, f.data, f.keyFrame, captureUs, f.referenceLost);
@@ -340,6 +348,10 @@ void RoadMedia::OnRoomMessage(const RoomMessage& m)
     switch (m.kind) {
     case RoomMessage::Kind::None:
     case RoomMessage::Kind::Entered:
+        break;
+    case RoomMessage::Kind::Watched:
+        if (m_n.smallWatched)
+            m_n.smallWatched(m.smallWatched);
         break;
     case RoomMessage::Kind::UserEnter: {
         const std::string name = m.userName;
@@ -433,6 +445,7 @@ bool RoadMedia::ChangeRemote(const std::string& userId, bool inRoomOnly, const s
 void RoadMedia::SyncSubscription(const std::string& userId)
 {
     const bool allMuted = m_n.allMuted();
+    const bool downPoor = m_downPoor.load();
     uint64_t ticket = 0;
     // Queued under the room's lock: two changes reach the cloud in the order
     // the members' table took them.
@@ -441,7 +454,8 @@ void RoadMedia::SyncSubscription(const std::string& userId)
         if (!inRoom || it == members.end())
             return;
         RoomMember& r = it->second;
-        const std::string video = !r.videoWanted() ? "none" : r.quality == KoRemoteQuality_High ? "big" : "small";
+        const std::string video =
+            !r.videoWanted() ? "none" : r.quality == KoRemoteQuality_High && !downPoor ? "big" : "small";
         const bool audio = !r.audioMuted && !allMuted;
         const bool share = r.subViewed;
         if (video == r.sentVideo && audio == r.sentAudio && share == r.sentShare)
@@ -458,6 +472,14 @@ void RoadMedia::SyncSubscription(const std::string& userId)
         ticket = Queue(std::move(s));
     });
     Flush(ticket);
+}
+
+void RoadMedia::NoteDownlink(const Road& road)
+{
+    // A poor downlink takes the small streams: the cloud hears of it, so
+    // that their members send them.
+    if (const bool poor = road && road->DownlinkPoor(); poor != m_downPoor.exchange(poor))
+        SyncAllSubscriptions();
 }
 
 void RoadMedia::SyncAllSubscriptions()

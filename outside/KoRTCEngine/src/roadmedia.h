@@ -60,6 +60,8 @@ public:
         // the uplink's word for the camera (kbps, the step's size and rate),
         // and no word yet.
         std::function<void(const std::string& stream)> keyFrame;
+        // Whether any member takes this end's small stream (the cloud's word).
+        std::function<void(bool watched)> smallWatched;
         std::function<void(int kbps, int width, int height, int fps)> uplink;
         std::function<void()> uplinkCleared;
         // Every member's sound muted at once.
@@ -103,6 +105,8 @@ public:
     // The same for every member (after every member's sound was muted or
     // heard again at once).
     void SyncAllSubscriptions();
+    // Tells the cloud again what this end takes when the road's downlink turned poor or clean.
+    void NoteDownlink(const Road& road);
 
     // This end's wishes of a member's streams, each told to the cloud when
     // it changed what this end takes. In a room only: taking the member's
@@ -158,6 +162,7 @@ private:
     InboundMembers& m_inbound;
     ReceivedTally& m_received;
     std::atomic<int> m_qosPreference{0}; // 0 not set
+    std::atomic<bool> m_downPoor{false}; // the road takes every member's small stream
     std::mutex m_mu;
     std::condition_variable m_handedCv;
     // Under m_mu: what is still to go, the numbers of the last queued and

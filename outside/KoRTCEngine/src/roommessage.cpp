@@ -14,7 +14,7 @@ namespace read = localcloud::jsonread;
 // Room messages are small; the media socket takes 64 KiB frames.
 constexpr size_t kMaxRoomMessageBytes = 1u << 20;
 
-constexpr std::array<std::pair<const char*, RoomMessage::Kind>, 8> kKinds = {{
+constexpr std::array<std::pair<const char*, RoomMessage::Kind>, 9> kKinds = {{
     {"entered", RoomMessage::Kind::Entered},
     {"userEnter", RoomMessage::Kind::UserEnter},
     {"stream", RoomMessage::Kind::Stream},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<const char*, RoomMessage::Kind>, 8> kKinds = {{
     {"quality", RoomMessage::Kind::Quality},
     {"keyFrame", RoomMessage::Kind::KeyFrame},
     {"message", RoomMessage::Kind::Message},
+    {"watched", RoomMessage::Kind::Watched},
 }};
 
 int Clamped(const Json::Value& m, const char* key, int most)
@@ -99,6 +100,9 @@ RoomMessage ReadRoomMessage(const std::string& text)
         r.sender = read::Text(m, "sender");
         r.receiver = read::Text(m, "receiver");
         r.flag = read::Bool(m, "flag");
+        break;
+    case RoomMessage::Kind::Watched:
+        r.smallWatched = read::Bool(m, "small", true);
         break;
     }
     return r;

@@ -11,7 +11,7 @@
 namespace kortc {
 
 struct RoomMessage {
-    enum class Kind { None, Entered, UserEnter, Stream, UserExit, Probed, Quality, KeyFrame, Message };
+    enum class Kind { None, Entered, UserEnter, Stream, UserExit, Probed, Quality, KeyFrame, Message, Watched };
     Kind kind = Kind::None;
     std::string user; // userId
     // entered: the answer to this end's entry and its SFU seat
@@ -31,6 +31,8 @@ struct RoomMessage {
     int up = 0, down = 0;
     // keyFrame: "big", "small" or "share"
     std::string stream;
+    // watched: whether any member takes this end's small stream (unsure: yes)
+    bool smallWatched = true;
     // message
     std::string text, sender, receiver;
     bool flag = false;

@@ -62,6 +62,9 @@ uint64_t RoomSession::Enter(const std::string& room, const std::string& userId, 
     enter["room"] = room;
     enter["userId"] = userId;
     enter["userName"] = userName;
+    // This end tells the cloud what it takes of each member, and stops its
+    // small stream while the cloud says nobody takes it.
+    enter["watchNotices"] = true;
     m_events.log("EnterRoom " + jr::ScalarText(enter, "room"));
     return Begin(enter);
 }

@@ -3,6 +3,7 @@
 #include "janusgate.h"
 #include "janussync.h"
 
+#include <map>
 #include <vector>
 #include "wire/jsonread.h"
 
@@ -458,6 +459,13 @@ Json::Value JanusRooms::receivedOf(const std::string& rtcRoom)
             static const Json::Value none;
             const Json::Value& listed = jr::Member(jr::Member(info, "webrtc"), "media");
             const Json::Value& media = listed.isObject() || listed.isArray() ? listed : none;
+            // Each stream's own count too, by the description its publisher gave it (else its mid).
+            std::map<std::string, std::string> described;
+            const Json::Value& streams = jr::Member(seat, "streams");
+            if (streams.isArray())
+                for (const Json::Value& st : streams)
+                    if (!jr::ScalarText(st, "description").empty())
+                        described[jr::ScalarText(st, "mid")] = jr::ScalarText(st, "description");
             for (const Json::Value& medium : media) {
                 const std::string type = jr::ScalarText(medium, "type");
                 const uint64_t in = Packets(jr::Member(jr::Member(medium, "stats"), "in"));
@@ -465,6 +473,10 @@ Json::Value JanusRooms::receivedOf(const std::string& rtcRoom)
                     audio += in;
                 else if (type == "video")
                     video += in;
+                const std::string mid = jr::ScalarText(medium, "mid");
+                const auto name = described.find(mid);
+                Json::Value& each = member["streams"][name != described.end() ? name->second : mid];
+                each = Json::UInt64(jr::AsUInt64(each) + in);
             }
             member["audio"] = Json::UInt64(audio);
             member["video"] = Json::UInt64(video);

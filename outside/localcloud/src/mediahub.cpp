@@ -66,6 +66,10 @@ struct MediaConnection {
     int level = 0; // the member's microphone loudness, 0..100
     ShareState share;  // the member's share as announced: sub, its size and rate
     std::map<std::string, Subscription> subscriptions; // by sender (under the hub's lock)
+    // Its entry said it tells the cloud each stream it takes and takes the
+    // word on who watches its own small stream (under the hub's lock).
+    bool tellsWatching = false;
+    std::optional<bool> toldSmallWatched; // what it was last told
     AuthDeadline deadline{login_limit::kMedia};
     // An entry being admitted (the SFU may be starting): only link probes
     // are answered before it ends; every other frame waits for it.
@@ -192,11 +196,12 @@ void MediaHub::leave(const ConnPtr& conn)
     // left in one step, so of two sockets leaving at once one announces it.
     Json::Value gone;
     std::vector<ConnPtr> mates;
+    std::string room;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (conn->room.empty())
             return;
-        const std::string room = conn->room;
+        room = conn->room;
         conn->room.clear();
         bool twin = false;
         for (const ConnPtr& c : m_connections)
@@ -215,6 +220,7 @@ void MediaHub::leave(const ConnPtr& conn)
     }
     for (const ConnPtr& c : mates)
         send(c, gone);
+    tellWatching(room);
 }
 
 bool MediaHub::authenticate(const ConnPtr& conn, const std::string& room, const std::string& userId)
@@ -468,6 +474,8 @@ void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
         conn->userId = userId;
         conn->userName = Text(message, "userName");
         conn->subscriptions.clear();
+        conn->tellsWatching = jr::Bool(message, "watchNotices");
+        conn->toldSmallWatched.reset();
         for (const ConnPtr& c : m_connections)
             again = again || (c != conn && !conn->room.empty() && c->room == conn->room && c->userId == userId);
     }
@@ -498,6 +506,7 @@ void MediaHub::enter(const ConnPtr& conn, const Json::Value& message)
         if (jr::Bool(s, "audio") || jr::Bool(s, "video") || jr::Bool(s, "sub"))
             send(conn, s);
     }
+    tellWatching(roomOf(conn));
 }
 
 MediaHub::ConnPtr MediaHub::member(const ConnPtr& conn, const std::string& userId)
@@ -553,11 +562,53 @@ void MediaHub::subscribe(const ConnPtr& conn, const Json::Value& message)
     r["audio"] = after.audio;
     r["share"] = after.share;
     send(conn, r);
+    // The sender's small encoder starts before the key frame is asked of it.
+    if ((after.video == "small") != (before.video == "small"))
+        tellWatching(roomOf(conn));
     // A new receiver of a picture needs a key frame to start from.
     if (after.video != "none" && after.video != before.video)
         askKeyFrame(conn, sender, after.video);
     if (after.share && !before.share)
         askKeyFrame(conn, sender, "share");
+}
+
+std::string MediaHub::roomOf(const ConnPtr& conn)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return conn->room;
+}
+
+void MediaHub::tellWatching(const std::string& room)
+{
+    if (room.empty())
+        return;
+    std::vector<std::pair<ConnPtr, bool>> told;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const ConnPtr& publisher : m_connections) {
+            if (publisher->room != room || !publisher->tellsWatching)
+                continue;
+            // A member that does not tell what it takes may take the small
+            // stream through the SFU at any time: it keeps coming for it.
+            bool watched = false;
+            for (const ConnPtr& c : m_connections) {
+                if (c->room != room || c->userId == publisher->userId)
+                    continue;
+                const auto sub = c->subscriptions.find(publisher->userId);
+                watched = watched || !c->tellsWatching || (sub != c->subscriptions.end() && sub->second.video == "small");
+            }
+            if (publisher->toldSmallWatched == watched)
+                continue;
+            publisher->toldSmallWatched = watched;
+            told.emplace_back(publisher, watched);
+        }
+    }
+    for (const auto& [publisher, watched] : told) {
+        Json::Value w;
+        w["type"] = "watched";
+        w["small"] = watched;
+        send(publisher, w);
+    }
 }
 
 int MediaHub::closeSeat(const std::string& meetingNumber, int64_t customer)

@@ -73,6 +73,10 @@ private:
     std::vector<ConnPtr> roomMates(const ConnPtr& conn);
     void subscribe(const ConnPtr& conn, const Json::Value& message);
     void askKeyFrame(const ConnPtr& conn, const std::string& sender, const std::string& kind);
+    // Tells each publisher of the room that asked for it whether anyone
+    // takes its small stream, when that changed.
+    void tellWatching(const std::string& room);
+    std::string roomOf(const ConnPtr& conn);
     ConnPtr member(const ConnPtr& conn, const std::string& userId);
     // The SFU's side of an entry and a leave (mediahub_janus.cpp): a seat
     // in the room's VideoRoom, named in the entry's answer; false (and the

@@ -8,6 +8,10 @@
 
 namespace kortc::webrtc {
 
+namespace {
+constexpr guint64 kSfuFeedbackIntervalMs = 100;
+} // namespace
+
 // ---- pacing -------------------------------------------------------------------
 
 // Control thread. Quiet while the link takes all the camera gives and the
@@ -349,6 +353,18 @@ void PeerLink::Impl::onDeepElementAdded(GstBin*, GstBin*, GstElement* element, g
         // Set before the session plans its first report.
         g_object_set(element, "rtcp-rr-bandwidth", gint(kReportBytesPerSecond), "rtcp-rs-bandwidth",
                      gint(kReportBytesPerSecond), nullptr);
+        // Through the SFU our transport feedback drives no estimator of ours
+        // (the publisher's reads the SFU's own feedback), yet sent per
+        // picture it came every 33 ms from each member, each a compound of
+        // its own for the SFU to take in: ten a second are enough.
+        if (g->owner->config.splitReports) {
+            GObject* internal = nullptr;
+            g_object_get(element, "internal-session", &internal, nullptr);
+            if (internal && g_object_class_find_property(G_OBJECT_GET_CLASS(internal), "twcc-feedback-interval"))
+                g_object_set(internal, "twcc-feedback-interval", guint64(kSfuFeedbackIntervalMs * GST_MSECOND), nullptr);
+            if (internal)
+                g_object_unref(internal);
+        }
         return;
     }
     if (!f || std::strcmp(GST_OBJECT_NAME(f), "rtprtxsend") != 0 || g->owner->config.role != Role::Offerer)
