@@ -13,7 +13,7 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 
-#include <localcloud/cloudlocator.h>
+#include <wire/cloudlocator.h>
 
 #include <dirent.h>
 #include <unistd.h>

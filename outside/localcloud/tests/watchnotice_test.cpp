@@ -3,7 +3,7 @@
 // the others as taking it.
 
 #include "cloudlogin.h"
-#include "localcloud/cloudhttp.h"
+#include "wire/cloudhttp.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"
 
