@@ -1,6 +1,7 @@
 // The room window: its widget tree, construction, teardown and what the
 // meeting controller asks of it.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
@@ -281,6 +282,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundi
     auto* minDialog = new MeetingRoomMinDialog();
     minDialog->SetMeetingRoom(this);
     minDialog->hide();
+    // The bar's tips stand clear of the tiles.
+    AttendeeVideoLayout* tilesArea = ui->widgetAttendeeVideoLayout;
+    m_toolBar = std::make_unique<RoomToolBar>(ui->toolbarWidget, [tilesArea] { return tilesArea->TileRects(); });
     m_frame = new RoomFrame(this, ui->verticalLayout_7, ui->verticalLayout, ui->widgetAttendeeVideoLayout, minDialog,
                             {std::make_unique<FrameLink>(*this), std::make_unique<DisplayMovesLink>(*this),
                              std::make_unique<LayoutDialogsLink>(*this), std::make_unique<MoreMenusLink>(*this)},
@@ -398,6 +402,10 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundi
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
     AttendeeVideoLayout* video = ui->widgetAttendeeVideoLayout;
+    // The invite tip follows the tiles once the module has laid them out
+    // for a new video area.
+    connect(video, &AttendeeVideoLayout::sigVideoLayoutResize, ui->toolbarWidget, &ToolBarWidget::FollowTipKeepOut,
+            Qt::QueuedConnection);
     m_videoAreaWatch = std::make_unique<RoomVideoAreaWatch>(
         this, video,
         RoomVideoAreaWatch::Strip{[video](const QPoint& global) { video->HoverSubtitleArea(global); },

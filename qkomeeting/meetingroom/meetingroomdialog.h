@@ -35,6 +35,7 @@ class AttendeeWidget;
 class DlgShareOtherTipBar;
 class MeetingController;
 class Toast;
+class RoomToolBar;
 class ToolBarWidget;
 class VideoSettingPopWindow;
 struct RTCAudioVolumeRecord;
@@ -480,6 +481,7 @@ private:
     class RosterLink;
     class SettingsLink;
     Form* ui = nullptr;
+    std::unique_ptr<RoomToolBar> m_toolBar;
     class HandsLink;
     class RequestsLink;
     class AttendeePanelLink;
