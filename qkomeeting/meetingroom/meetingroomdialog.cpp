@@ -377,9 +377,9 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundi
     m_media->CreateDeviceControls(std::make_unique<DevicesLink>(*this), std::make_unique<AvTogglesLink>(*this),
                                   surroundings.devices);
     m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
-                                       std::make_unique<AnnotationLink>(*this), std::make_unique<ProtectionLink>(*this),
+                                       std::make_unique<AnnotationLink>(*this), m_media->Recording(),
                                        std::make_unique<SharingLink>(*this), std::make_unique<OtherSharesLink>(*this),
-                                       std::make_unique<FocusLink>(*this)},
+                                       *m_captions},
                                  surroundings.share, surroundings.protectionDelayMs);
     m_peopleArea->CreatePanels(ui->chatWidget);
     for (AttendeeWidget* list : m_peopleArea->Attendees().Lists()) {

@@ -464,10 +464,8 @@ private:
     class ShareLink;
     class ShareBarsLink;
     class AnnotationLink;
-    class ProtectionLink;
     class SharingLink;
     class OtherSharesLink;
-    class FocusLink;
     RoomSharing* m_sharing = nullptr;
     class CaptionsLink;
     RoomCaptions* m_captions = nullptr;

@@ -49,10 +49,12 @@ public:
         std::unique_ptr<RoomShareHost> share;
         std::unique_ptr<RoomShareBarsHost> bars;
         std::unique_ptr<RoomAnnotationHost> annotation;
-        std::unique_ptr<RoomProtectionHost> protection;
+        // The recording concern: a share is protected unless it records.
+        const RoomProtectionHost& protection;
         std::unique_ptr<RoomSharingHost> sharing;
         std::unique_ptr<RoomOtherSharesHost> others;
-        std::unique_ptr<RoomFocusHost> focus;
+        // The captions concern, which follows the focus layout.
+        RoomFocusHost& focus;
     };
     // The parts and their windows belong to `room`.
     RoomSharing(QWidget* room, Hosts hosts, RoomShare::Timing shareTiming = {},
