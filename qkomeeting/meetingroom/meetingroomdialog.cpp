@@ -318,14 +318,20 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundi
                                 std::make_unique<LocalCameraLink>(*this), std::make_unique<MemberSwitchesLink>(*this)});
     m_passage = new RoomPassage(this, std::make_unique<PassageLink>(*this), std::make_unique<JoinLink>(*this),
                                 std::make_unique<LeaveLink>(*this), surroundings.rtcExitTimeoutMs);
-    m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
-                                             std::make_unique<SidePanelsLink>(*this),
-                                             std::make_unique<InviteLink>(*this), std::make_unique<RenameLink>(*this),
-                                             std::make_unique<RolesLink>(*this), std::make_unique<RosterLink>(*this)},
-                                      surroundings.renameAnswerMs);
     // Before the first layout: it places the caption column.
     m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
                                   {ui->frameAttendeeAndChat, ui->WidgetAttendeeAndChat, ui->widgetMeetingRoom});
+    // Before the people area: it keeps the area's name dialog above a share.
+    m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
+                                       std::make_unique<AnnotationLink>(*this), m_media->Recording(),
+                                       std::make_unique<SharingLink>(*this), std::make_unique<OtherSharesLink>(*this),
+                                       *m_captions},
+                                 surroundings.share, surroundings.protectionDelayMs);
+    m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
+                                             std::make_unique<SidePanelsLink>(*this),
+                                             std::make_unique<InviteLink>(*this), *m_sharing,
+                                             std::make_unique<RolesLink>(*this), std::make_unique<RosterLink>(*this)},
+                                      surroundings.renameAnswerMs);
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
     ui->lineSelAttendee->setFrameShape(QFrame::Panel);
@@ -376,11 +382,6 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundi
 
     m_media->CreateDeviceControls(std::make_unique<DevicesLink>(*this), std::make_unique<AvTogglesLink>(*this),
                                   surroundings.devices);
-    m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
-                                       std::make_unique<AnnotationLink>(*this), m_media->Recording(),
-                                       std::make_unique<SharingLink>(*this), std::make_unique<OtherSharesLink>(*this),
-                                       *m_captions},
-                                 surroundings.share, surroundings.protectionDelayMs);
     m_peopleArea->CreatePanels(ui->chatWidget);
     for (AttendeeWidget* list : m_peopleArea->Attendees().Lists()) {
         connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);

@@ -474,7 +474,6 @@ private:
     RoomCheckIn* m_checkIn = nullptr;
     class InviteLink;
     class SpeakersLink;
-    class RenameLink;
     class RolesLink;
     class RosterLink;
     class SettingsLink;

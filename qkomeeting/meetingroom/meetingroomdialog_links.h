@@ -540,16 +540,6 @@ private:
     MeetingRoomDialog& m_room;
 };
 
-// The rename's (meetingroomdialog_actions.cpp).
-class MeetingRoomDialog::RenameLink : public RoomRenameHost {
-public:
-    explicit RenameLink(MeetingRoomDialog& room) : m_room(room) {}
-    void AttachPopupToShare(QWidget* popup) override;
-
-private:
-    MeetingRoomDialog& m_room;
-};
-
 // The roles' (meetingroomdialog_roles.cpp).
 class MeetingRoomDialog::RolesLink : public RoomRolesHost {
 public:

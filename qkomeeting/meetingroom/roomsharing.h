@@ -11,6 +11,7 @@
 #include "roomfocus.h"
 #include "roomothershares.h"
 #include "roomprotection.h"
+#include "roomrename.h"
 #include "roomshare.h"
 #include "roomsharebars.h"
 
@@ -42,7 +43,7 @@ public:
     virtual QWidget* ToolBar() const = 0;
 };
 
-class RoomSharing : public QObject {
+class RoomSharing : public QObject, public RoomRenameHost {
     Q_OBJECT
 public:
     struct Hosts {
@@ -104,6 +105,7 @@ public:
     // A pop-up of the room stays over a desktop or board share, and is the
     // room's child again without one.
     void AttachPopup(QWidget* popup);
+    void AttachPopupToShare(QWidget* popup) override { AttachPopup(popup); }
     void RestorePopup(QWidget* popup);
 
 private:
