@@ -286,14 +286,15 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundi
     AttendeeVideoLayout* tilesArea = ui->widgetAttendeeVideoLayout;
     m_toolBar = std::make_unique<RoomToolBar>(ui->toolbarWidget, [tilesArea] { return tilesArea->TileRects(); });
     m_frame = new RoomFrame(this, ui->verticalLayout_7, ui->verticalLayout, ui->widgetAttendeeVideoLayout, minDialog,
-                            {std::make_unique<FrameLink>(*this), std::make_unique<DisplayMovesLink>(*this),
+                            {std::make_unique<FrameLink>(*this),
                              std::make_unique<LayoutDialogsLink>(*this), std::make_unique<MoreMenusLink>(*this)},
                             surroundings.displays);
     m_frame->CreateGeometry({ui->windowTitleWidget, ui->toolbarWidget, ui->verticalLayoutMainAndSidebar,
                              ui->widgetMeetingRoom, ui->MeetingRoomDialogFrame, ui->frameAttendeeAndChat,
                              ui->WidgetAttendeeAndChat, ui->widgetAttendeeVideoLayout},
                             std::make_unique<GeometryLink>(*this));
-    m_frame->CreatePointer({ui->windowTitleWidget, ui->toolbarWidget, ui->MeetingRoomDialogFrame,
+    m_frame->CreatePointer({ui->windowTitleWidget, {&m_toolBar->Place(), &m_toolBar->Tips(), &m_toolBar->Panels()},
+                            ui->MeetingRoomDialogFrame,
                             ui->widgetAttendeeVideoLayout, ui->WidgetAttendeeAndChat, ui->searchLineEdit},
                            std::make_unique<PointerLink>(*this));
 

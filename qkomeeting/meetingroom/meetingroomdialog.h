@@ -504,5 +504,4 @@ private:
     class ToastsLink;
     RoomAnnouncements* m_announce = nullptr;
     class LayoutDialogsLink;
-    class DisplayMovesLink;
 };

@@ -325,17 +325,6 @@ private:
     MeetingRoomDialog& m_room;
 };
 
-// The display moves' (meetingroomdialog_screenmove.cpp).
-class MeetingRoomDialog::DisplayMovesLink : public RoomDisplayMovesHost {
-public:
-    explicit DisplayMovesLink(MeetingRoomDialog& room) : m_room(room) {}
-    void FitRoomToScreen() override;
-    void ShowRoomNormal() override;
-
-private:
-    MeetingRoomDialog& m_room;
-};
-
 // The frame's (meetingroomdialog_tags.cpp).
 class MeetingRoomDialog::FrameLink : public RoomFrameHost {
 public:

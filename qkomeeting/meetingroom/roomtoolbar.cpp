@@ -59,6 +59,7 @@ void RoomToolBar::SetInGroupDiscussion(bool inGroup) { m_bar->SetInGroupDiscussi
 void RoomToolBar::UncheckMore() { m_bar->UncheckMore(); }
 
 bool RoomToolBar::Shown() const { return m_bar->isVisible(); }
+bool RoomToolBar::Hidden() const { return m_bar->isHidden(); }
 void RoomToolBar::SetShown(bool shown) { m_bar->setVisible(shown); }
 void RoomToolBar::AskToShow() { emit m_bar->sigShowToolbar(); }
 int RoomToolBar::Top() const { return m_bar->y(); }

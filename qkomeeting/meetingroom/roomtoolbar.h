@@ -69,6 +69,8 @@ class ToolBarPlace {
 public:
     virtual ~ToolBarPlace() = default;
     virtual bool Shown() const = 0;
+    // Hidden on purpose (not only under a hidden room).
+    virtual bool Hidden() const = 0;
     virtual void SetShown(bool shown) = 0;
     // Asks the bar to come up as a moving pointer does.
     virtual void AskToShow() = 0;
@@ -124,6 +126,7 @@ public:
     void UncheckMore() override;
 
     bool Shown() const override;
+    bool Hidden() const override;
     void SetShown(bool shown) override;
     void AskToShow() override;
     int Top() const override;
