@@ -460,6 +460,12 @@ KORect KOScreen_GetShareWgtPos(void* hScreen)
     return screen ? screen->GetShareWgtPos() : KORect{0, 0, 0, 0};
 }
 
+QVector<QRect> KOScreen_GetTileRects(void* hScreen)
+{
+    QDlgScreen* screen = hScreen ? screenOf(hScreen) : nullptr;
+    return screen ? screen->ShownTileRects() : QVector<QRect>{};
+}
+
 void KOScreen_ReposShareWgtForAnnonate(void*)
 {
     emit cfg()->modSignalReposShareWgtPos();

@@ -65,6 +65,17 @@ KORect QDlgScreen::GetShareWgtPos() const
     return cfg()->getWidgetGlobalRect(shareWidget());
 }
 
+QVector<QRect> QDlgScreen::ShownTileRects() const
+{
+    QVector<QRect> rects;
+    for (auto it = m_mapPlay.cbegin(); it != m_mapPlay.cend(); ++it) {
+        const QWidget* tile = it.key();
+        if (tile && tile->isVisible() && !tile->size().isEmpty())
+            rects << QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size());
+    }
+    return rects;
+}
+
 QWidget* QDlgScreen::GetPicInPicWidgetPtr() const
 {
     return m_pPicInPic;

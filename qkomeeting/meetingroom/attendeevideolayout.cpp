@@ -110,6 +110,11 @@ bool AttendeeVideoLayout::PressSubtitleArea(const QPoint& ptGlobal)
     return m_pSubtitleArea->rect().contains(point) && m_pSubtitleArea->HitTest(point);
 }
 
+QVector<QRect> AttendeeVideoLayout::TileRects() const
+{
+    return KOScreen_GetTileRects(CGlobal::Instance().m_hScreenMod);
+}
+
 void AttendeeVideoLayout::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -4,6 +4,7 @@
 // module's window over its own area and relays the module's tile signals.
 
 #include <QRect>
+#include <QVector>
 #include <QWidget>
 
 class CVideoCtrl;
@@ -32,6 +33,8 @@ public:
     bool PressSubtitleArea(const QPoint& ptGlobal);
     // Where the module's window was last placed.
     QRect ModuleRect() const { return m_rcModule; }
+    // The module's shown tiles, in screen coordinates.
+    QVector<QRect> TileRects() const;
 
 signals:
     void layoutMicClick(CVideoCtrl* vcp);

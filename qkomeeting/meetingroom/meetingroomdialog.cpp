@@ -1,6 +1,7 @@
 // The room window: its widget tree, construction, teardown and what the
 // meeting controller asks of it.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
@@ -281,15 +282,19 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundi
     auto* minDialog = new MeetingRoomMinDialog();
     minDialog->SetMeetingRoom(this);
     minDialog->hide();
+    // The bar's tips stand clear of the tiles.
+    AttendeeVideoLayout* tilesArea = ui->widgetAttendeeVideoLayout;
+    m_toolBar = std::make_unique<RoomToolBar>(ui->toolbarWidget, [tilesArea] { return tilesArea->TileRects(); });
     m_frame = new RoomFrame(this, ui->verticalLayout_7, ui->verticalLayout, ui->widgetAttendeeVideoLayout, minDialog,
-                            {std::make_unique<FrameLink>(*this), std::make_unique<DisplayMovesLink>(*this),
+                            {std::make_unique<FrameLink>(*this),
                              std::make_unique<LayoutDialogsLink>(*this), std::make_unique<MoreMenusLink>(*this)},
                             surroundings.displays);
     m_frame->CreateGeometry({ui->windowTitleWidget, ui->toolbarWidget, ui->verticalLayoutMainAndSidebar,
                              ui->widgetMeetingRoom, ui->MeetingRoomDialogFrame, ui->frameAttendeeAndChat,
                              ui->WidgetAttendeeAndChat, ui->widgetAttendeeVideoLayout},
                             std::make_unique<GeometryLink>(*this));
-    m_frame->CreatePointer({ui->windowTitleWidget, ui->toolbarWidget, ui->MeetingRoomDialogFrame,
+    m_frame->CreatePointer({ui->windowTitleWidget, {&m_toolBar->Place(), &m_toolBar->Tips(), &m_toolBar->Panels()},
+                            ui->MeetingRoomDialogFrame,
                             ui->widgetAttendeeVideoLayout, ui->WidgetAttendeeAndChat, ui->searchLineEdit},
                            std::make_unique<PointerLink>(*this));
 
@@ -314,14 +319,20 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundi
                                 std::make_unique<LocalCameraLink>(*this), std::make_unique<MemberSwitchesLink>(*this)});
     m_passage = new RoomPassage(this, std::make_unique<PassageLink>(*this), std::make_unique<JoinLink>(*this),
                                 std::make_unique<LeaveLink>(*this), surroundings.rtcExitTimeoutMs);
-    m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
-                                             std::make_unique<SidePanelsLink>(*this),
-                                             std::make_unique<InviteLink>(*this), std::make_unique<RenameLink>(*this),
-                                             std::make_unique<RolesLink>(*this), std::make_unique<RosterLink>(*this)},
-                                      surroundings.renameAnswerMs);
     // Before the first layout: it places the caption column.
     m_captions = new RoomCaptions(this, std::make_unique<CaptionsLink>(*this),
                                   {ui->frameAttendeeAndChat, ui->WidgetAttendeeAndChat, ui->widgetMeetingRoom});
+    // Before the people area: it keeps the area's name dialog above a share.
+    m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
+                                       std::make_unique<AnnotationLink>(*this), m_media->Recording(),
+                                       std::make_unique<SharingLink>(*this), std::make_unique<OtherSharesLink>(*this),
+                                       *m_captions},
+                                 surroundings.share, surroundings.protectionDelayMs);
+    m_peopleArea = new RoomPeopleArea(this, {std::make_unique<AttendeePanelLink>(*this),
+                                             std::make_unique<SidePanelsLink>(*this),
+                                             std::make_unique<InviteLink>(*this), *m_sharing,
+                                             std::make_unique<RolesLink>(*this), std::make_unique<RosterLink>(*this)},
+                                      surroundings.renameAnswerMs);
 
     ui->pushButtonCloseAttendeeAndChat->move(484, 20);
     ui->lineSelAttendee->setFrameShape(QFrame::Panel);
@@ -372,11 +383,6 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundi
 
     m_media->CreateDeviceControls(std::make_unique<DevicesLink>(*this), std::make_unique<AvTogglesLink>(*this),
                                   surroundings.devices);
-    m_sharing = new RoomSharing(this, {std::make_unique<ShareLink>(*this), std::make_unique<ShareBarsLink>(*this),
-                                       std::make_unique<AnnotationLink>(*this), std::make_unique<ProtectionLink>(*this),
-                                       std::make_unique<SharingLink>(*this), std::make_unique<OtherSharesLink>(*this),
-                                       std::make_unique<FocusLink>(*this)},
-                                 surroundings.share, surroundings.protectionDelayMs);
     m_peopleArea->CreatePanels(ui->chatWidget);
     for (AttendeeWidget* list : m_peopleArea->Attendees().Lists()) {
         connect(list, &AttendeeWidget::sigMuteAll, this, &MeetingRoomDialog::attendeeMuteAll);
@@ -398,6 +404,10 @@ MeetingRoomDialog::MeetingRoomDialog(QWidget* parent, RoomSurroundings surroundi
     InitToolBarSlotMap();
     ui->widgetAttendeeVideoLayout->InitGL();
     AttendeeVideoLayout* video = ui->widgetAttendeeVideoLayout;
+    // The invite tip follows the tiles once the module has laid them out
+    // for a new video area.
+    connect(video, &AttendeeVideoLayout::sigVideoLayoutResize, ui->toolbarWidget, &ToolBarWidget::FollowTipKeepOut,
+            Qt::QueuedConnection);
     m_videoAreaWatch = std::make_unique<RoomVideoAreaWatch>(
         this, video,
         RoomVideoAreaWatch::Strip{[video](const QPoint& global) { video->HoverSubtitleArea(global); },

@@ -35,6 +35,7 @@ class AttendeeWidget;
 class DlgShareOtherTipBar;
 class MeetingController;
 class Toast;
+class RoomToolBar;
 class ToolBarWidget;
 class VideoSettingPopWindow;
 struct RTCAudioVolumeRecord;
@@ -463,10 +464,8 @@ private:
     class ShareLink;
     class ShareBarsLink;
     class AnnotationLink;
-    class ProtectionLink;
     class SharingLink;
     class OtherSharesLink;
-    class FocusLink;
     RoomSharing* m_sharing = nullptr;
     class CaptionsLink;
     RoomCaptions* m_captions = nullptr;
@@ -475,11 +474,11 @@ private:
     RoomCheckIn* m_checkIn = nullptr;
     class InviteLink;
     class SpeakersLink;
-    class RenameLink;
     class RolesLink;
     class RosterLink;
     class SettingsLink;
     Form* ui = nullptr;
+    std::unique_ptr<RoomToolBar> m_toolBar;
     class HandsLink;
     class RequestsLink;
     class AttendeePanelLink;
@@ -505,5 +504,4 @@ private:
     class ToastsLink;
     RoomAnnouncements* m_announce = nullptr;
     class LayoutDialogsLink;
-    class DisplayMovesLink;
 };

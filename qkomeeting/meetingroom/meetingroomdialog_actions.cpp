@@ -105,7 +105,6 @@ void MeetingRoomDialog::slotMoreMenuRenameClicked(MORE_MENU_CONTACT_INFO& info)
     m_peopleArea->Rename().OpenFor(info.strUserId);
 }
 
-void MeetingRoomDialog::RenameLink::AttachPopupToShare(QWidget* popup) { m_room.AttachPopupToShare(popup); }
 
 void MeetingRoomDialog::slotMoreMenuAllLookAtHimClicked(MORE_MENU_CONTACT_INFO& info)
 {

@@ -1,5 +1,6 @@
 // What the microphone, camera and speaker switches ask of the room.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
@@ -116,8 +117,7 @@ void MeetingRoomDialog::AvTogglesLink::SetSpeaker(bool open)
     else
         CKoRTCHelper::GetInstance().StopLocalSpeaker();
     // The tool bar keeps the state its next click turns over.
-    if (m_room.ui->toolbarWidget)
-        m_room.ui->toolbarWidget->OpenLocalSpeaker(open);
+    m_room.m_toolBar->Devices().ShowSpeakerOpen(open);
 }
 
 void MeetingRoomDialog::AvTogglesLink::StopLocalPreview()

@@ -1,6 +1,7 @@
 // The room's side of the captions (roomcaptions.cpp): the strip over the
 // video area, and the room's size and panels as the caption column asks.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "meetingroomdialog_links.h"
 
 #include "attendeevideolayout.h"
@@ -47,7 +48,7 @@ void MeetingRoomDialog::CaptionsLink::WidenRoomForColumn(bool widen)
     m_room.setGeometry(RoomCaptions::RoomRectForPanel(m_room.geometry(), QRect(), false));
 }
 
-bool MeetingRoomDialog::CaptionsLink::LocalMicOpen() const { return m_room.ui->toolbarWidget->IsMicOpen(); }
+bool MeetingRoomDialog::CaptionsLink::LocalMicOpen() const { return m_room.m_toolBar->Devices().MicShownOpen(); }
 
 DlgV2SubtitleArea* MeetingRoomDialog::CaptionsLink::CaptionStrip() const
 {

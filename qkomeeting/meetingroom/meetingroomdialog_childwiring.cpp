@@ -4,6 +4,7 @@
 // the quality monitor, the video settings, the board's end questions and
 // the more panel's and device pop-ups' remaining entries.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -126,7 +127,7 @@ RecordBarSurroundings MeetingRoomDialog::RecordingLink::BarSurroundings() const
     RecordBarSurroundings s;
     s.room = m_room.pos();
     s.roomHeight = m_room.height();
-    s.toolBarY = m_room.ui->toolbarWidget->y();
+    s.toolBarY = m_room.m_toolBar->Place().Top();
     ExtendScreenManager* screens = ExtendScreenManager::IfExists();
     s.dualExtended = screens && screens->IsDualScreenMode() &&
                      screens->GetDisplayMode() == ExtendScreenManager::DisplayMode_Extend;
@@ -151,5 +152,5 @@ void MeetingRoomDialog::slotWBBtnEndShare()
 void MeetingRoomDialog::OnSigGroupDiscussTip()
 {
     if (ShareManager::GetInstance().IsShareStatus(ShareManager::NoShare))
-        ui->toolbarWidget->ShowGroupDiscussTip();
+        m_toolBar->Tips().ShowGroupDiscussTip();
 }

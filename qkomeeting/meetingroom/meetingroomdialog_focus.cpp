@@ -33,7 +33,6 @@ void MeetingRoomDialog::SpeakersLink::VoiceActivateUser(const QString& userId) {
 // After 3 s without a voice-activated switch a manual focus ends.
 void MeetingRoomDialog::SpeakersLink::ReportSeenAt(qint64 nowMs) { m_room.m_sharing->Focus().SpeakersSeenAt(nowMs); }
 
-void MeetingRoomDialog::FocusLink::FocusLayoutChanged() { m_room.UpdateCaptionPanel(); }
 
 void MeetingRoomDialog::slotDlgScreenSwitchFocus(void*)
 {

@@ -3,6 +3,7 @@
 // panel, the answers of the room's question boxes, and what the raised hands
 // (roomhands.cpp) ask of the room.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
@@ -114,29 +115,27 @@ void MeetingRoomDialog::HandsLink::OpenAttendeePanel(bool requestPage)
 
 QPoint MeetingRoomDialog::HandsLink::AttendeeButtonAnchor() const
 {
-    ToolBarWidget* bar = m_room.ui->toolbarWidget;
-    return bar->mapTo(&m_room, QPoint(bar->GetAttendeeButtonX(), 0));
+    return m_room.m_toolBar->Place().AttendeeButtonAt(&m_room);
 }
 
 bool MeetingRoomDialog::HandsLink::ToolBarShown() const
 {
-    return m_room.ui->toolbarWidget->isVisible();
+    return m_room.m_toolBar->Place().Shown();
 }
 
 void MeetingRoomDialog::HandsLink::ShowToolBar()
 {
-    emit m_room.ui->toolbarWidget->sigShowToolbar();
+    m_room.m_toolBar->Place().AskToShow();
 }
 
 QPoint MeetingRoomDialog::HandsLink::HandUpNoticeAnchor() const
 {
     // Over the tool bar's attendee button: the bar is centred in full screen.
-    ToolBarWidget* bar = m_room.ui->toolbarWidget;
+    const ToolBarPlace& bar = m_room.m_toolBar->Place();
     // The button's middle (its left edge put the notice beside it).
-    const QWidget* people = bar->Button("toolButtonAttendee");
-    const int x = bar->GetAttendeeButtonX() + (people ? people->width() / 2 : 0);
+    const int x = bar.AttendeeButtonMiddleX();
     if (m_room.m_frame->Window().IsFullScreen())
-        return QPoint(x + (m_room.ui->MeetingRoomDialogFrame->width() - bar->width()) / 2, m_room.height() - 140);
+        return QPoint(x + (m_room.ui->MeetingRoomDialogFrame->width() - bar.Width()) / 2, m_room.height() - 140);
     const int m = m_room.GetLayoutLeftMargin();
     return QPoint(x + m, m_room.height() - 120 - m);
 }

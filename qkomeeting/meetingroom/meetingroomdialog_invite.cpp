@@ -2,6 +2,7 @@
 // group, the tool bar's invitation (the concern in roominvite.cpp does the
 // work) and the tiles' microphone button.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -46,8 +47,7 @@ void MeetingRoomDialog::InviteLink::HideToolTip() { m_room.hideToolTip(); }
 
 void MeetingRoomDialog::InviteLink::UncheckInviteButton()
 {
-    if (m_room.ui->toolbarWidget)
-        m_room.ui->toolbarWidget->UncheckInvite();
+    m_room.m_toolBar->Tips().UncheckInvite();
 }
 
 std::string MeetingRoomDialog::InviteLink::DiscussionGroupId() const

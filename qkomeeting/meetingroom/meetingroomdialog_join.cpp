@@ -1,6 +1,7 @@
 // Joining and re-joining: participant controls from the join record, the
 // tiles added one by one afterwards, the RTC room entry.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 #include "roommessagetable.h"
@@ -145,7 +146,7 @@ void MeetingRoomDialog::JoinLink::NotifyLocalDevices() { m_room.NotifyLocalIsHas
 void MeetingRoomDialog::JoinLink::FloatToolbarForBoard()
 {
     m_room.LayoutForShareState(true);
-    m_room.ui->toolbarWidget->hide();
+    m_room.m_toolBar->Place().SetShown(false);
 }
 
 void MeetingRoomDialog::JoinLink::ForgetLoss() { m_room.m_announce->Toasts().ForgetLoss(); }
@@ -161,10 +162,10 @@ void MeetingRoomDialog::JoinLink::RefreshChatTargets() { m_room.m_peopleArea->Re
 
 void MeetingRoomDialog::JoinLink::ToolbarForJoin()
 {
-    ToolBarWidget* toolbar = m_room.ui->toolbarWidget;
-    toolbar->showInvateTip(false);
-    toolbar->UpdateAttendeeCount();
-    toolbar->UpdateInviteButtonLayout();
+    RoomToolBar& toolbar = *m_room.m_toolBar;
+    toolbar.Tips().PlaceInviteTip();
+    toolbar.Panels().UpdateAttendeeCount();
+    toolbar.Tips().LayOutInviteButton();
 }
 
 void MeetingRoomDialog::JoinLink::AnnounceDevicesInUse()
@@ -199,10 +200,10 @@ void MeetingRoomDialog::JoinLink::StartLocalDevices() { m_room.OnRTCTestOpenLoca
 
 void MeetingRoomDialog::JoinLink::SetDevicePresence(bool mic, bool speaker, bool camera)
 {
-    ToolBarWidget* toolbar = m_room.ui->toolbarWidget;
-    toolbar->SetMicPresent(mic);
-    toolbar->SetSpeakerPresent(speaker);
-    toolbar->SetCameraPresent(camera);
+    ToolBarDeviceFaces& toolbar = m_room.m_toolBar->Devices();
+    toolbar.SetDevicePresent(0, mic);
+    toolbar.SetDevicePresent(1, speaker);
+    toolbar.SetDevicePresent(2, camera);
 }
 
 void MeetingRoomDialog::JoinLink::LayoutForShare(bool sharing) { m_room.LayoutForShareState(sharing); }
@@ -220,26 +221,26 @@ void MeetingRoomDialog::JoinLink::NoticeMissingDevicesAtEntry()
 
 void MeetingRoomDialog::JoinLink::SwitchMinutesForHost() { m_room.m_media->Settings().SwitchMeetingMinutesForHost(); }
 
-bool MeetingRoomDialog::JoinLink::SpeakerOpen() const { return m_room.ui->toolbarWidget->IsSpeakerOpen(); }
+bool MeetingRoomDialog::JoinLink::SpeakerOpen() const { return m_room.m_toolBar->Devices().SpeakerShownOpen(); }
 
 void MeetingRoomDialog::JoinLink::ClickCamera(bool open, bool forJoin) { m_room.on_ClickCamera(open, forJoin); }
 
 void MeetingRoomDialog::JoinLink::ClickMic(bool open, bool needRequest) { m_room.slotToolbarClickMic(open, needRequest); }
 
-void MeetingRoomDialog::JoinLink::ToolbarMic(bool open) { m_room.ui->toolbarWidget->OpenLocalMic(open); }
+void MeetingRoomDialog::JoinLink::ToolbarMic(bool open) { m_room.m_toolBar->Devices().ShowMicOpen(open); }
 
 void MeetingRoomDialog::JoinLink::Tip(const QString& text)
 {
     Toast::showTipMeetingRoom(text, &m_room, m_room.m_peopleArea->ChatView(), QString(), 3000, true);
 }
 
-void MeetingRoomDialog::JoinLink::ToolbarGroupState(bool inGroup) { m_room.ui->toolbarWidget->SetInGroupDiscussion(inGroup); }
+void MeetingRoomDialog::JoinLink::ToolbarGroupState(bool inGroup) { m_room.m_toolBar->Panels().SetInGroupDiscussion(inGroup); }
 
 void MeetingRoomDialog::JoinLink::GroupRejoined(const std::string& roomId) { m_room.m_groups->Rejoined(roomId); }
 
-void MeetingRoomDialog::JoinLink::HideToolbarTips() { m_room.ui->toolbarWidget->HideAllTips(); }
+void MeetingRoomDialog::JoinLink::HideToolbarTips() { m_room.m_toolBar->Tips().HideAllTips(); }
 
-void MeetingRoomDialog::JoinLink::ShowDiscussHelpTip() { m_room.ui->toolbarWidget->ShowDiscussHelpTip(); }
+void MeetingRoomDialog::JoinLink::ShowDiscussHelpTip() { m_room.m_toolBar->Tips().ShowDiscussHelpTip(); }
 
 void MeetingRoomDialog::JoinLink::FinishRecordingForGroupRoom() { m_room.m_media->Recording().FinishForGroupRoom(); }
 

@@ -2,6 +2,7 @@
 // roomleave.cpp): who the user is in the meeting, the room's own questions,
 // the two phases of the exit and the re-entry after a group switch.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "roomwords.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
@@ -87,9 +88,9 @@ void MeetingRoomDialog::LeaveLink::ReturnedToMain()
     // A call for help made in the group ends with the group: its group and
     // request are forgotten, so the help button asks afresh next time.
     QGlobalData::Instance()->ClearDiscussGroupInfo();
-    if (m_room.ui->toolbarWidget) {
-        m_room.ui->toolbarWidget->SetHelpRequested(false);
-        m_room.ui->toolbarWidget->HideAllTips();
+    {
+        m_room.m_toolBar->Tips().SetHelpRequested(false);
+        m_room.m_toolBar->Tips().HideAllTips();
     }
     if (m_room.m_peopleArea->ChatView())
         m_room.m_peopleArea->ChatView()->RefreshMessages();
@@ -190,7 +191,7 @@ void MeetingRoomDialog::PassageLink::EndShares() { m_room.m_sharing->EndForExit(
 
 void MeetingRoomDialog::PassageLink::LeaveRtcForSwitch()
 {
-    m_room.ui->toolbarWidget->StopOwnShare();
+    m_room.m_toolBar->Share().StopOwnShare();
     MeetingRoomShareManager::Instance()->Reset();
     CKoRTCHelper::GetInstance().ExitMeeting();
 }

@@ -110,16 +110,6 @@ private:
     MeetingRoomDialog& m_room;
 };
 
-// The protections' (meetingroomdialog_protect.cpp).
-class MeetingRoomDialog::ProtectionLink : public RoomProtectionHost {
-public:
-    explicit ProtectionLink(MeetingRoomDialog& room) : m_room(room) {}
-    bool IsRecording() const override;
-
-private:
-    MeetingRoomDialog& m_room;
-};
-
 // The sharing area's (meetingroomdialog_share.cpp).
 class MeetingRoomDialog::SharingLink : public RoomSharingHost {
 public:
@@ -147,16 +137,6 @@ public:
     void MinimizeForBoard() override;
     QWidget* VideoArea() const override;
     void ToolBarSharing(bool sharing) override;
-
-private:
-    MeetingRoomDialog& m_room;
-};
-
-// The focus video's (meetingroomdialog_focus.cpp).
-class MeetingRoomDialog::FocusLink : public RoomFocusHost {
-public:
-    explicit FocusLink(MeetingRoomDialog& room) : m_room(room) {}
-    void FocusLayoutChanged() override;
 
 private:
     MeetingRoomDialog& m_room;
@@ -340,17 +320,6 @@ public:
     void AttachToShare(QWidget* window) override;
     int LocalRole() const override;
     bool IsUserLogon() const override;
-
-private:
-    MeetingRoomDialog& m_room;
-};
-
-// The display moves' (meetingroomdialog_screenmove.cpp).
-class MeetingRoomDialog::DisplayMovesLink : public RoomDisplayMovesHost {
-public:
-    explicit DisplayMovesLink(MeetingRoomDialog& room) : m_room(room) {}
-    void FitRoomToScreen() override;
-    void ShowRoomNormal() override;
 
 private:
     MeetingRoomDialog& m_room;
@@ -555,16 +524,6 @@ public:
     void UncheckInviteButton() override;
     void MakeRoomForPicker() override;
     std::string DiscussionGroupId() const override;
-
-private:
-    MeetingRoomDialog& m_room;
-};
-
-// The rename's (meetingroomdialog_actions.cpp).
-class MeetingRoomDialog::RenameLink : public RoomRenameHost {
-public:
-    explicit RenameLink(MeetingRoomDialog& room) : m_room(room) {}
-    void AttachPopupToShare(QWidget* popup) override;
 
 private:
     MeetingRoomDialog& m_room;

@@ -3,6 +3,7 @@
 // panel) or floating over the room; the counts and titles refreshed once
 // after a burst of changes; the search; the tool tip.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -163,8 +164,7 @@ void MeetingRoomDialog::AttendeePanelLink::RefreshRequests()
 void MeetingRoomDialog::AttendeePanelLink::ListsRefreshed()
 {
     m_room.m_peopleArea->RefreshChatTargets();
-    if (m_room.ui->toolbarWidget)
-        m_room.ui->toolbarWidget->UpdateAttendeeCount();
+    m_room.m_toolBar->Panels().UpdateAttendeeCount();
     m_room.UpdateMeetingLockIcon();
 }
 
@@ -237,28 +237,22 @@ void MeetingRoomDialog::SidePanelsLink::RoomWidening()
 
 void MeetingRoomDialog::SidePanelsLink::SetToolBarChecks(bool attendee, bool chat)
 {
-    if (ToolBarWidget* bar = m_room.ui->toolbarWidget) {
-        bar->SetAttendeeChecked(attendee);
-        bar->SetChatChecked(chat);
-    }
+    m_room.m_toolBar->Panels().SetPanelChecks(attendee, chat);
 }
 
 void MeetingRoomDialog::SidePanelsLink::ToolBarAttendeeUnchecked()
 {
-    if (ToolBarWidget* bar = m_room.ui->toolbarWidget)
-        emit bar->sigAttendeeButtonCheck(false);
+    m_room.m_toolBar->Panels().AttendeeUnchecked();
 }
 
 void MeetingRoomDialog::SidePanelsLink::HideInviteTip()
 {
-    if (ToolBarWidget* bar = m_room.ui->toolbarWidget)
-        bar->showInvateTip(false);
+    m_room.m_toolBar->Tips().PlaceInviteTip();
 }
 
 void MeetingRoomDialog::SidePanelsLink::UpdateToolBarAttendeeCount()
 {
-    if (ToolBarWidget* bar = m_room.ui->toolbarWidget)
-        bar->UpdateAttendeeCount();
+    m_room.m_toolBar->Panels().UpdateAttendeeCount();
 }
 
 void MeetingRoomDialog::SidePanelsLink::AttendeePageShown(int page)

@@ -8,7 +8,3 @@ void MeetingRoomDialog::ApplyForbidScreenShot() { m_sharing->Protection().Apply(
 
 void MeetingRoomDialog::OnForbiddenScrShot() { m_sharing->Protection().ApplyLater(); }
 
-bool MeetingRoomDialog::ProtectionLink::IsRecording() const
-{
-    return m_room.m_media->Recording().IsRecording();
-}

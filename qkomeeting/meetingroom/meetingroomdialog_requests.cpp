@@ -1,6 +1,7 @@
 // The host's request to open a device of this client, and what the room's
 // requests (roomrequests.cpp) ask of the room.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -31,7 +32,7 @@ void MeetingRoomDialog::RequestsLink::AnnounceRequest()
 
 void MeetingRoomDialog::RequestsLink::SetHelpRequested(bool requested)
 {
-    m_room.ui->toolbarWidget->SetHelpRequested(requested);
+    m_room.m_toolBar->Tips().SetHelpRequested(requested);
 }
 
 void MeetingRoomDialog::RequestsLink::GroupHelpBroadcast(const stMsgContent* record)
@@ -54,7 +55,7 @@ void MeetingRoomDialog::RequestsLink::SpeakGranted()
     RoomAvToggles::DropApplySpeechQuestion();
     if (CVideoCtrl* me = QGlobalData::Instance()->GetMyVideoCtrl())
         me->SetOpenMic(true);
-    m_room.ui->toolbarWidget->OpenLocalMic(true);
+    m_room.m_toolBar->Devices().ShowMicOpen(true);
 }
 
 // ---- forwards to the asks (roomasks.cpp) ----

@@ -1,6 +1,7 @@
 // Errors and warnings of the RTC engine: the concern's table
 // (roomrtcerrors.cpp) decides, the room carries out its steps.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "roomwords.h"
 #include "meetingroomdialog_links.h"
 
@@ -83,7 +84,7 @@ void MeetingRoomDialog::RtcErrorsLink::BrokenBox(int kind, const QString& text)
     DlgTORMsgBox::ShowTypedMsgBox(kind, QString(), text, nullptr, &m_room, true, Tr("我知道了"), QString());
 }
 
-void MeetingRoomDialog::RtcErrorsLink::StopOwnShare() { m_room.ui->toolbarWidget->StopOwnShare(); }
+void MeetingRoomDialog::RtcErrorsLink::StopOwnShare() { m_room.m_toolBar->Share().StopOwnShare(); }
 
 void MeetingRoomDialog::RtcErrorsLink::SharedWindowClosed() { m_room.m_sharing->OnSharedWindowClosed(); }
 

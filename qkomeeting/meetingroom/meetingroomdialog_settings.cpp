@@ -1,5 +1,6 @@
 // The more panel's entries, and what the settings windows ask of the room.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -49,5 +50,6 @@ void MeetingRoomDialog::MoreMenusLink::WirePanel(ToolBarMoreWidget* panel)
     connect(panel, &ToolBarMoreWidget::sigMoreBasicMeetingSetting, room, &MeetingRoomDialog::onMoreBasicMeetingSetting);
     connect(panel, &ToolBarMoreWidget::sigMoreVideoSetting, room, &MeetingRoomDialog::onMoreVideoSetting);
     connect(panel, &ToolBarMoreWidget::sigMoreRecordClicked, room, &MeetingRoomDialog::onMoreRecordInMeeting);
-    connect(panel, &ToolBarMoreWidget::sigHideToolbarMoreMenu, room->ui->toolbarWidget, &ToolBarWidget::UncheckMore);
+    ToolBarPanelButtons* bar = &room->m_toolBar->Panels();
+    connect(panel, &ToolBarMoreWidget::sigHideToolbarMoreMenu, room, [bar] { bar->UncheckMore(); });
 }

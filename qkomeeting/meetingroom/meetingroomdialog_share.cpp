@@ -1,6 +1,7 @@
 // The room's sharing joined to the room (roomsharing.cpp, roomshare.cpp):
 // the room's methods of the share forward to it, and the links give it the room.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -80,23 +81,23 @@ void MeetingRoomDialog::ShareLink::ExitMeeting(int reason) { m_room.on_ExitMeeti
 
 void MeetingRoomDialog::ShareLink::ToolBarSharing(bool sharing)
 {
-    m_room.ui->toolbarWidget->OnToolbarShareStatus(sharing);
+    m_room.m_toolBar->Share().SetShareStatus(sharing);
 }
 
-void MeetingRoomDialog::ShareLink::ResetShareButton() { m_room.ui->toolbarWidget->ResetShareButton(); }
+void MeetingRoomDialog::ShareLink::ResetShareButton() { m_room.m_toolBar->Share().ResetShareButton(); }
 
 void MeetingRoomDialog::ShareLink::SetShareApplyFlag(bool granted)
 {
-    m_room.ui->toolbarWidget->SetShareApplyFlag(granted);
+    m_room.m_toolBar->Share().SetShareAgreed(granted);
 }
 
 void MeetingRoomDialog::ShareLink::LayoutForShare(bool sharing)
 {
     m_room.LayoutForShareState(sharing);
-    m_room.ui->toolbarWidget->setVisible(!sharing);
+    m_room.m_toolBar->Place().SetShown(!sharing);
 }
 
-void MeetingRoomDialog::ShareLink::HideToolBar() { m_room.ui->toolbarWidget->hide(); }
+void MeetingRoomDialog::ShareLink::HideToolBar() { m_room.m_toolBar->Place().SetShown(false); }
 
 void MeetingRoomDialog::ShareLink::MinimizeRoom() { m_room.showMinimized(); }
 
@@ -143,7 +144,7 @@ void MeetingRoomDialog::ShareLink::CloseCamera() { m_room.on_ClickCamera(false, 
 
 void MeetingRoomDialog::ShareLink::HideToolTip() { m_room.hideToolTip(); }
 
-void MeetingRoomDialog::ShareLink::UncheckShare() { m_room.ui->toolbarWidget->UncheckShare(); }
+void MeetingRoomDialog::ShareLink::UncheckShare() { m_room.m_toolBar->Share().UncheckShare(); }
 
 // ---- what the sharing area asks of the room ----
 
@@ -152,7 +153,7 @@ void MeetingRoomDialog::SharingLink::OtherScreenShareEnded(const stMsgContent* r
     m_room.m_sharing->Others().ScreenClosed(record, noTip);
 }
 
-QWidget* MeetingRoomDialog::SharingLink::ToolBar() const { return m_room.ui->toolbarWidget; }
+QWidget* MeetingRoomDialog::SharingLink::ToolBar() const { return m_room.m_toolBar->Place().Widget(); }
 
 // ---- what other participants' shares ask of the room ----
 
@@ -169,5 +170,5 @@ QWidget* MeetingRoomDialog::OtherSharesLink::VideoArea() const { return m_room.u
 
 void MeetingRoomDialog::OtherSharesLink::ToolBarSharing(bool sharing)
 {
-    m_room.ui->toolbarWidget->OnToolbarShareStatus(sharing);
+    m_room.m_toolBar->Share().SetShareStatus(sharing);
 }

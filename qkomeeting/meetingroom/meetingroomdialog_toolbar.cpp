@@ -2,6 +2,7 @@
 // room's slots and its device arrows the device pop-ups, and the title
 // bar's window buttons change the room's window state.
 #include "meetingroomdialog.h"
+#include "roomtoolbar.h"
 #include "meetingroomdialog_form.h"
 #include "meetingroomdialog_links.h"
 
@@ -10,6 +11,16 @@
 #include "meetingroomsharemanager.h"
 
 #include <QDebug>
+
+namespace {
+// The tool bar's device numbering: 0 microphone, 1 speaker, 2 camera.
+int DeviceIndex(PopMenuDeviceList::Kind kind)
+{
+    if (kind == PopMenuDeviceList::Mic)
+        return 0;
+    return kind == PopMenuDeviceList::Speaker ? 1 : 2;
+}
+} // namespace
 
 // The tool bar's buttons to the room's slots, the device pop-ups with
 // them; made once by the constructor.
@@ -67,26 +78,14 @@ void MeetingRoomDialog::DevicesLink::ResetToolBarArrow(Kind kind)
 {
     if (!m_room.ui)
         return;
-    ToolBarWidget* bar = m_room.ui->toolbarWidget;
-    if (kind == PopMenuDeviceList::Mic)
-        bar->ResetMicArrow();
-    else if (kind == PopMenuDeviceList::Speaker)
-        bar->ResetSpeakerArrow();
-    else
-        bar->ResetCameraArrow();
+    m_room.m_toolBar->Devices().ResetDeviceArrow(DeviceIndex(kind));
 }
 
 void MeetingRoomDialog::DevicesLink::SetDevicePresent(Kind kind, bool present)
 {
     if (!m_room.ui)
         return;
-    ToolBarWidget* bar = m_room.ui->toolbarWidget;
-    if (kind == PopMenuDeviceList::Mic)
-        bar->SetMicPresent(present);
-    else if (kind == PopMenuDeviceList::Speaker)
-        bar->SetSpeakerPresent(present);
-    else
-        bar->SetCameraPresent(present);
+    m_room.m_toolBar->Devices().SetDevicePresent(DeviceIndex(kind), present);
 }
 
 void MeetingRoomDialog::DevicesLink::Tip(const QString& text)

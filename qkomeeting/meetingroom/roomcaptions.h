@@ -4,6 +4,8 @@
 // the assistant captions' strip the video area makes once they open, and
 // the side window with its caption and AI summary tabs (or the summary's
 // own dialog while the room cannot give it a side).
+#include "roomfocus.h"
+
 #include <komeetingdll/komsgpayload.h>
 
 #include <QObject>
@@ -42,7 +44,7 @@ public:
     virtual void ResizeRoomForSideWnd(bool show) = 0;
 };
 
-class RoomCaptions : public QObject {
+class RoomCaptions : public QObject, public RoomFocusHost {
     Q_OBJECT
 public:
     // The column shares the side frame with the attendee and chat panels
@@ -72,6 +74,8 @@ public:
     void ShowPanel(bool show);
     // Shown while captions are on and the screen mode leaves room for it.
     void UpdatePanel();
+    // The focus layout changed: the column follows it.
+    void FocusLayoutChanged() override { UpdatePanel(); }
     Caption_Right_Wgt* Panel() const { return m_pCaptionPanel; }
     DlgV2SubtitleArea* Strip() const { return m_host->CaptionStrip(); }
 

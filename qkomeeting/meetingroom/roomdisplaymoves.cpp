@@ -24,8 +24,8 @@ bool g_screenChanged = false;
 
 } // namespace
 
-RoomDisplayMoves::RoomDisplayMoves(QWidget* room, std::unique_ptr<RoomDisplayMovesHost> host, Timing timing)
-    : QObject(room), m_room(room), m_host(std::move(host)), m_timing(timing)
+RoomDisplayMoves::RoomDisplayMoves(QWidget* room, RoomDisplayMovesHost& host, Timing timing)
+    : QObject(room), m_room(room), m_host(&host), m_timing(timing)
 {
 }
 

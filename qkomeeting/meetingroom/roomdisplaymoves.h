@@ -36,9 +36,9 @@ public:
     };
 
     // `room` owns the concern.
-    RoomDisplayMoves(QWidget* room, std::unique_ptr<RoomDisplayMovesHost> host, Timing timing);
-    RoomDisplayMoves(QWidget* room, std::unique_ptr<RoomDisplayMovesHost> host)
-        : RoomDisplayMoves(room, std::move(host), Timing{})
+    RoomDisplayMoves(QWidget* room, RoomDisplayMovesHost& host, Timing timing);
+    RoomDisplayMoves(QWidget* room, RoomDisplayMovesHost& host)
+        : RoomDisplayMoves(room, host, Timing{})
     {
     }
     ~RoomDisplayMoves() override;
@@ -64,7 +64,7 @@ private:
     void FitToScreenAfterMove();
 
     QWidget* m_room;
-    std::unique_ptr<RoomDisplayMovesHost> m_host;
+    RoomDisplayMovesHost* m_host;
     QMetaObject::Connection m_screenWatch;
     bool m_fitPending = false;
     Timing m_timing;

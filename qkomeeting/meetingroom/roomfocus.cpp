@@ -56,7 +56,7 @@ CVideoCtrl* CtrlOf(const CCustomerInfo& info)
 
 } // namespace
 
-RoomFocus::RoomFocus(QObject* parent, std::unique_ptr<RoomFocusHost> host) : QObject(parent), m_host(std::move(host))
+RoomFocus::RoomFocus(QObject* parent, RoomFocusHost& host) : QObject(parent), m_host(&host)
 {
 }
 

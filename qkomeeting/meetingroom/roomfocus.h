@@ -23,7 +23,7 @@ public:
 class RoomFocus : public QObject {
     Q_OBJECT
 public:
-    RoomFocus(QObject* parent, std::unique_ptr<RoomFocusHost> host);
+    RoomFocus(QObject* parent, RoomFocusHost& host);
 
     // The more menu's entries for a participant.
     void AllLookAtHim(const std::string& userId);
@@ -48,7 +48,7 @@ public:
     void SpeakersSeenAt(qint64 nowMs);
 
 private:
-    std::unique_ptr<RoomFocusHost> m_host;
+    RoomFocusHost* m_host;
     bool m_manualSwitch = false;
     qint64 m_lastVoiceSwitchMs = 0;
 };

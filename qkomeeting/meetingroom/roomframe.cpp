@@ -50,7 +50,7 @@ RoomFrame::RoomFrame(QWidget* room, QLayout* margins, QBoxLayout* column, QWidge
                      MeetingRoomMinDialog* minDialog, RoomFrameLinks links, RoomDisplayMoves::Timing displayTiming)
     : QObject(room), m_room(room), m_margins(margins), m_column(column), m_videoArea(videoArea),
       m_host(std::move(links.frame)),
-      m_pMinDialog(minDialog), m_displayMoves(new RoomDisplayMoves(room, std::move(links.displayMoves), displayTiming)),
+      m_pMinDialog(minDialog), m_displayMoves(new RoomDisplayMoves(room, *this, displayTiming)),
       m_layouts(new RoomLayoutDialogs(room, std::move(links.layouts))),
       m_moreMenus(new RoomMoreMenus(room, std::move(links.moreMenus)))
 {
@@ -59,6 +59,18 @@ RoomFrame::RoomFrame(QWidget* room, QLayout* margins, QBoxLayout* column, QWidge
 RoomFrame::~RoomFrame()
 {
     DeleteMinDialog();
+}
+
+void RoomFrame::FitRoomToScreen()
+{
+    if (m_geometry)
+        m_geometry->FitToScreen();
+}
+
+void RoomFrame::ShowRoomNormal()
+{
+    if (m_geometry)
+        m_geometry->ShowNormalWindow();
 }
 
 void RoomFrame::CreateGeometry(const RoomGeometryWidgets& widgets, std::unique_ptr<RoomGeometryHost> host)

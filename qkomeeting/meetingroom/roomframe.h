@@ -57,12 +57,12 @@ public:
 // The links the frame and its concerns talk to the room through.
 struct RoomFrameLinks {
     std::unique_ptr<RoomFrameHost> frame;
-    std::unique_ptr<RoomDisplayMovesHost> displayMoves;
     std::unique_ptr<RoomLayoutDialogsHost> layouts;
     std::unique_ptr<RoomMoreMenusHost> moreMenus;
 };
 
-class RoomFrame : public QObject {
+// The frame answers its display moves itself, with its geometry.
+class RoomFrame : public QObject, private RoomDisplayMovesHost {
     Q_OBJECT
 public:
     // `margins` is the room's outer layout, `column` the video frame's with
@@ -131,6 +131,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FitRoomToScreen() override;
+    void ShowRoomNormal() override;
     QWidget* m_room;
     QLayout* m_margins;
     QBoxLayout* m_column;

@@ -17,7 +17,7 @@ RoomPeopleArea::RoomPeopleArea(QWidget* room, Links links, int renameAnswerMs)
       m_sidePanelsLink(std::move(links.sidePanels))
 {
     m_invite = new RoomInvite(room, std::move(links.invite));
-    m_rename = new RoomRename(room, std::move(links.rename), renameAnswerMs);
+    m_rename = new RoomRename(room, links.rename, renameAnswerMs);
     m_roles = new RoomRoles(room, std::move(links.roles));
     m_roster = new RoomRoster(room, *this, std::move(links.roster));
 }

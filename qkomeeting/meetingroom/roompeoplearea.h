@@ -33,7 +33,8 @@ public:
         std::unique_ptr<RoomAttendeePanelHost> attendees;
         std::unique_ptr<RoomSidePanelsHost> sidePanels;
         std::unique_ptr<RoomInviteHost> invite;
-        std::unique_ptr<RoomRenameHost> rename;
+        // The sharing area, which keeps the name dialog above a share.
+        RoomRenameHost& rename;
         std::unique_ptr<RoomRolesHost> roles;
         std::unique_ptr<RoomRosterHost> roster;
     };

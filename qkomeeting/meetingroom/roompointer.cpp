@@ -1,5 +1,7 @@
 #include "roompointer.h"
 
+#include "roomtoolbar.h"
+
 #include "attendeevideolayout.h"
 #include "dlgaisummary.h"
 #include "dlglayoutselection.h"
@@ -11,7 +13,6 @@
 #include "quality/dlgqosmonitor.h"
 #include "roomframe.h"
 #include "toolbarmorewidget.h"
-#include "toolbarwidget.h"
 #include "videosettingpopwindow.h"
 #include "windowtitlewidget.h"
 
@@ -105,8 +106,8 @@ bool RoomPointer::Filter(QObject* watched, QEvent* event)
     case QEvent::MouseMove: {
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPos();
         // A moving cursor brings the resting tool bar back.
-        if (m_w.bar->isHidden())
-            emit m_w.bar->sigShowToolbar();
+        if (m_w.bar.place->Hidden())
+            m_w.bar.place->AskToShow();
         // The room's maximised state is its own (a geometry), not the window's.
         RoomWindowState& state = m_frame.Window();
         if (state.IsResizing()) {
@@ -155,31 +156,31 @@ bool RoomPointer::Filter(QObject* watched, QEvent* event)
 
 void RoomPointer::Press(QMouseEvent* event)
 {
-    ToolBarWidget* bar = m_w.bar;
+    ToolBarPlace* bar = m_w.bar.place;
     WindowTitleWidget* title = m_w.title;
-    bar->HideAllTips();
+    m_w.bar.tips->HideAllTips();
     const int y = event->pos().y();
     RoomWindowState& state = m_frame.Window();
     state.BeginMove(event->button() == Qt::LeftButton, y, title->height(), event->globalPos(), m_room->pos());
     const bool selfShare = QGlobalData::Instance()->IsMySelfShare();
     if (state.IsFullScreen()) {
         if (title->isVisible() && y > title->height()) {
-            bar->hide();
+            bar->SetShown(false);
             title->hide();
             m_host->HideHandTipWithBars();
         } else {
             title->showNormal();
             if (!selfShare)
-                bar->show();
+                bar->SetShown(true);
         }
         m_frame.PlaceFullScreenButton();
-    } else if ((bar->isVisible() && y > title->height()) || selfShare) {
-        bar->hide();
+    } else if ((bar->Shown() && y > title->height()) || selfShare) {
+        bar->SetShown(false);
     } else {
-        bar->showNormal();
+        bar->SetShown(true);
     }
     if (m_frame.MoreMenus().HidePanel())
-        bar->UncheckMore();
+        m_w.bar.panels->UncheckMore();
 }
 
 bool RoomPointer::Move(QMouseEvent* event)

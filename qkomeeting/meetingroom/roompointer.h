@@ -13,7 +13,9 @@ class QLineEdit;
 class QMouseEvent;
 class QWidget;
 class RoomFrame;
-class ToolBarWidget;
+class ToolBarPanelButtons;
+class ToolBarPlace;
+class ToolBarTips;
 class WindowTitleWidget;
 
 // What the pointer needs of the room around it.
@@ -34,10 +36,17 @@ public:
     virtual void HideToolTip() = 0;
 };
 
+// The tool bar as the pointer reaches it.
+struct RoomPointerBar {
+    ToolBarPlace* place = nullptr;
+    ToolBarTips* tips = nullptr;
+    ToolBarPanelButtons* panels = nullptr;
+};
+
 // The form's parts the pointer reaches.
 struct RoomPointerWidgets {
     WindowTitleWidget* title = nullptr;
-    ToolBarWidget* bar = nullptr;
+    RoomPointerBar bar;
     QWidget* videoFrame = nullptr;  // its resize places the bottom bar again
     AttendeeVideoLayout* video = nullptr;
     QWidget* sidePanel = nullptr;   // dragged by the side panels while it floats

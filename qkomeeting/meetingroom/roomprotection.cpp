@@ -24,8 +24,8 @@ bool ScreenshotNoticeGate::Pass(qint64 nowMs)
     return true;
 }
 
-RoomProtection::RoomProtection(QWidget* room, std::unique_ptr<RoomProtectionHost> host, int applyDelayMs)
-    : QObject(room), m_room(room), m_host(std::move(host)), m_applyDelayMs(applyDelayMs)
+RoomProtection::RoomProtection(QWidget* room, const RoomProtectionHost& host, int applyDelayMs)
+    : QObject(room), m_room(room), m_host(&host), m_applyDelayMs(applyDelayMs)
 {
     m_timerWaterMarker.setSingleShot(true);
     connect(&m_timerWaterMarker, &QTimer::timeout, this, &RoomProtection::RenewWatermark);

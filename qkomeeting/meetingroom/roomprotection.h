@@ -36,7 +36,7 @@ public:
     // The ban's protection is applied again this long after a change.
     static constexpr int kApplyDelayMs = 1000;
     // The notice goes over `room`; the host goes with the protections.
-    RoomProtection(QWidget* room, std::unique_ptr<RoomProtectionHost> host, int applyDelayMs = kApplyDelayMs);
+    RoomProtection(QWidget* room, const RoomProtectionHost& host, int applyDelayMs = kApplyDelayMs);
 
     // ---- share watermark ----
     // 2199: the meeting's state, not the user's saved default.
@@ -63,7 +63,7 @@ public:
 private:
 
     QWidget* m_room;
-    std::unique_ptr<RoomProtectionHost> m_host;
+    const RoomProtectionHost* m_host;
     QTimer m_timerWaterMarker;
     int m_applyDelayMs;
     bool m_noticeLogged = false;

@@ -3,6 +3,8 @@
 // recording state (which lifts the screenshot ban while it runs), the bar's
 // place by the room's state, and its end with a leave, a group room or the
 // engine's own stop.
+#include "roomprotection.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QPoint>
@@ -42,7 +44,7 @@ public:
     virtual RecordBarSurroundings BarSurroundings() const = 0;
 };
 
-class RoomRecording : public QObject {
+class RoomRecording : public QObject, public RoomProtectionHost {
     Q_OBJECT
 public:
     // The bar is a child of `room`, which owns the concern.
@@ -55,7 +57,7 @@ public:
     static constexpr int kFinishedNoticeMs = 500;
 
     RecordFloatBar* Bar();
-    bool IsRecording() const { return m_bRecording; }
+    bool IsRecording() const override { return m_bRecording; }
 
     // The more panel's record entry: recording with the right, asking for it without.
     void OnRecordRequested();

@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
-RoomRename::RoomRename(QWidget* room, std::unique_ptr<RoomRenameHost> host, int answerMs)
-    : QObject(room), m_room(room), m_host(std::move(host)), m_answerMs(answerMs)
+RoomRename::RoomRename(QWidget* room, RoomRenameHost& host, int answerMs)
+    : QObject(room), m_room(room), m_host(&host), m_answerMs(answerMs)
 {
 }
 

@@ -29,7 +29,7 @@ public:
     static constexpr int kNameLimit = 16;
 
     // The dialog and the failure tip show over `room`, which owns the concern.
-    RoomRename(QWidget* room, std::unique_ptr<RoomRenameHost> host, int answerMs = kAnswerMs);
+    RoomRename(QWidget* room, RoomRenameHost& host, int answerMs = kAnswerMs);
     ~RoomRename() override;
 
     // The dialog for `who`, filled with the name shown now.
@@ -46,7 +46,7 @@ private:
     void Send(const CCustomerInfo& who, const QString& name);
 
     QWidget* m_room;
-    std::unique_ptr<RoomRenameHost> m_host;
+    RoomRenameHost* m_host;
     int m_answerMs;
     bool m_bRenamePending = false;
     QPointer<MeetingModifyNameDlg> m_dialog;

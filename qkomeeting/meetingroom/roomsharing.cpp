@@ -31,9 +31,9 @@ RoomSharing::RoomSharing(QWidget* room, Hosts hosts, RoomShare::Timing shareTimi
     m_bars = new RoomShareBars(room, std::move(hosts.bars));
     m_share = new RoomShare(room, std::move(hosts.share), shareTiming);
     m_annotation = new RoomAnnotation(room, std::move(hosts.annotation));
-    m_protection = new RoomProtection(room, std::move(hosts.protection), protectionDelayMs);
+    m_protection = new RoomProtection(room, hosts.protection, protectionDelayMs);
     m_others = new RoomOtherShares(room, *m_share, std::move(hosts.others));
-    m_focus = new RoomFocus(room, std::move(hosts.focus));
+    m_focus = new RoomFocus(room, hosts.focus);
 }
 
 void RoomSharing::MakeWindows(ChatWidget* chat)

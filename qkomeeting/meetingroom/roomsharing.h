@@ -11,6 +11,7 @@
 #include "roomfocus.h"
 #include "roomothershares.h"
 #include "roomprotection.h"
+#include "roomrename.h"
 #include "roomshare.h"
 #include "roomsharebars.h"
 
@@ -42,17 +43,19 @@ public:
     virtual QWidget* ToolBar() const = 0;
 };
 
-class RoomSharing : public QObject {
+class RoomSharing : public QObject, public RoomRenameHost {
     Q_OBJECT
 public:
     struct Hosts {
         std::unique_ptr<RoomShareHost> share;
         std::unique_ptr<RoomShareBarsHost> bars;
         std::unique_ptr<RoomAnnotationHost> annotation;
-        std::unique_ptr<RoomProtectionHost> protection;
+        // The recording concern: a share is protected unless it records.
+        const RoomProtectionHost& protection;
         std::unique_ptr<RoomSharingHost> sharing;
         std::unique_ptr<RoomOtherSharesHost> others;
-        std::unique_ptr<RoomFocusHost> focus;
+        // The captions concern, which follows the focus layout.
+        RoomFocusHost& focus;
     };
     // The parts and their windows belong to `room`.
     RoomSharing(QWidget* room, Hosts hosts, RoomShare::Timing shareTiming = {},
@@ -102,6 +105,7 @@ public:
     // A pop-up of the room stays over a desktop or board share, and is the
     // room's child again without one.
     void AttachPopup(QWidget* popup);
+    void AttachPopupToShare(QWidget* popup) override { AttachPopup(popup); }
     void RestorePopup(QWidget* popup);
 
 private:

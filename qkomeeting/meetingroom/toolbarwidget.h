@@ -12,7 +12,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <QRect>
+#include <QVector>
+
 #include <cstdint>
+#include <functional>
 
 #include "messagetip.h"
 
@@ -60,6 +64,11 @@ public:
 
     // ---- tips and the help button ----------------------------------------
     void showInvateTip(bool bShow);
+    // What the tips must leave in sight (the video tiles), in screen
+    // coordinates, asked each time a tip is placed.
+    void SetTipKeepOut(std::function<QVector<QRect>()> keepOut) { m_tipKeepOut = std::move(keepOut); }
+    // Places a shown invite tip again: what it must leave in sight moved.
+    void FollowTipKeepOut();
     void ShowGroupDiscussTip();
     void ShowDiscussHelpTip();
     void HideAllTips();
@@ -155,6 +164,9 @@ private:
     void AskToTakeOverShare();
     // The anchor button's top-left in the coordinates of the bar's parent.
     QPoint TipAnchor(QWidget* button) const;
+    // `wanted` (in the parent's coordinates), or the nearest place beside
+    // it that leaves the keep-out in sight.
+    QRect ClearOfKeepOut(const QRect& wanted) const;
     int LocalRole() const;
     static bool IsDiscussViewer();
     static bool IsDualScreenMode();
@@ -189,4 +201,5 @@ private:
     QTimer m_timerCheckHide;
     int64_t m_i64LastActivity = 0;
     QPoint m_ptLastCursor;
+    std::function<QVector<QRect>()> m_tipKeepOut;
 };

@@ -5,6 +5,7 @@
 #include "common/utility.h"
 #include "messagetip.h"
 #include "qglobaldata.h"
+#include "tipplace.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -45,9 +46,29 @@ void ToolBarWidget::showInvateTip(bool bShow)
     int x = p.x() - (w - m_btnInvite->width()) / 2 - 7;
     if (IsNewSkin())
         x += 20;
-    m_pInviteTip->setGeometry(x, p.y() - h - 24, w, h);
+    const QRect wanted(x, p.y() - h - 24, w, h);
+    const QRect place = ClearOfKeepOut(wanted);
+    m_pInviteTip->SetArrowOffset(tipplace::PointerOffset(place.x() - wanted.x(), w, m));
+    m_pInviteTip->setGeometry(place);
     m_pInviteTip->showNormal();
     m_pInviteTip->raise();
+}
+
+QRect ToolBarWidget::ClearOfKeepOut(const QRect& wanted) const
+{
+    QWidget* parent = parentWidget();
+    if (!m_tipKeepOut || !parent)
+        return wanted;
+    QVector<QRect> keepOut;
+    for (const QRect& r : m_tipKeepOut())
+        keepOut << QRect(parent->mapFromGlobal(r.topLeft()), r.size());
+    return tipplace::ClearOf(wanted, keepOut, parent->rect());
+}
+
+void ToolBarWidget::FollowTipKeepOut()
+{
+    if (m_pInviteTip && m_pInviteTip->isVisible())
+        showInvateTip(false);
 }
 
 void ToolBarWidget::slotToolBtnInviteCliked(bool)

@@ -55,9 +55,8 @@ protected:
         room = std::make_unique<QWidget>();
         const QRect first = screens[0]->geometry();
         room->setGeometry(first.x() + 20, first.y() + 20, 600, 400);
-        auto owned = std::make_unique<FitCountingHost>();
-        host = owned.get();
-        moves = new RoomDisplayMoves(room.get(), std::move(owned));
+        host = &fitHost;
+        moves = new RoomDisplayMoves(room.get(), fitHost);
         relay.moves = moves;
         room->installEventFilter(&relay);
         room->show();
@@ -75,6 +74,7 @@ protected:
     static void Settle(int ms) { SpinUntil([] { return false; }, ms); }
 
     QList<QScreen*> screens;
+    FitCountingHost fitHost;
     std::unique_ptr<QWidget> room;
     FitCountingHost* host = nullptr;
     RoomDisplayMoves* moves = nullptr;

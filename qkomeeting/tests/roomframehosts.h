@@ -19,12 +19,6 @@
 
 #include <memory>
 
-class NoMoves : public RoomDisplayMovesHost {
-public:
-    void FitRoomToScreen() override {}
-    void ShowRoomNormal() override {}
-};
-
 class NoLayouts : public RoomLayoutDialogsHost {
 public:
     void HideToolTip() override {}
@@ -72,7 +66,7 @@ protected:
                          std::unique_ptr<RoomFrameHost> host)
     {
         return new RoomFrame(room.get(), outer, column, area, mini,
-                             {std::move(host), std::make_unique<NoMoves>(), std::make_unique<NoLayouts>(),
+                             {std::move(host), std::make_unique<NoLayouts>(),
                               std::make_unique<NoMenus>()});
     }
 

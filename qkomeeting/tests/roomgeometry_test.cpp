@@ -4,6 +4,7 @@
 // concerns ask of the room.
 #include "roomframe.h"
 #include "roomframehosts.h"
+#include "roomtoolbar.h"
 
 #include "attendeevideolayout.h"
 #include "meetingroommindialog.h"
@@ -141,7 +142,10 @@ protected:
         frame = MakeFrame(column, video, new MeetingRoomMinDialog(), std::make_unique<FrameHost>());
         frame->CreateGeometry({title, bar, mainColumn, meetingRoom, videoFrame, sideFrame, sidePanel, video},
                               std::make_unique<GeometryHost>(calls));
-        frame->CreatePointer({title, bar, videoFrame, video, sidePanel, search}, std::make_unique<PointerHost>(calls));
+        barConcern = std::make_unique<RoomToolBar>(bar, RoomToolBar::Tiles{});
+        frame->CreatePointer({title, {&barConcern->Place(), &barConcern->Tips(), &barConcern->Panels()}, videoFrame, video,
+                              sidePanel, search},
+                             std::make_unique<PointerHost>(calls));
         screen = frame->RoomScreen();
     }
     RoomGeometry& geometry() const { return frame->Geometry(); }
@@ -164,6 +168,7 @@ protected:
     QFrame* sideFrame = nullptr;
     QWidget* sidePanel = nullptr;
     ToolBarWidget* bar = nullptr;
+    std::unique_ptr<RoomToolBar> barConcern;
     QLineEdit* search = nullptr;
     RoomFrame* frame = nullptr;
     QRect screen;

@@ -157,7 +157,7 @@ protected:
         auto roster = std::make_unique<RecordingRosterHost>();
         rosterHost = roster.get();
         area = new RoomPeopleArea(&room, {std::make_unique<PlainPagesHost>(), std::make_unique<PlainPanelHost>(),
-                                          std::make_unique<PlainInviteHost>(), std::make_unique<PlainRenameHost>(),
+                                          std::make_unique<PlainInviteHost>(), renameHost,
                                           std::make_unique<PlainRolesHost>(), std::move(roster)});
         room.show();
     }
@@ -189,6 +189,7 @@ protected:
     }
 
     int savedStartType = 0;
+    PlainRenameHost renameHost;
     QWidget room;
     RoomSidePanels::Widgets panel;
     RoomAttendeePanel::Widgets pages;

@@ -44,9 +44,8 @@ protected:
         other = DesktopClient(912, "rename-other");
         room = std::make_unique<QWidget>();
         room->show();
-        auto owned = std::make_unique<RecordingRenameHost>();
-        host = owned.get();
-        rename = new RoomRename(room.get(), std::move(owned), 30);
+        host = &renameHost;
+        rename = new RoomRename(room.get(), renameHost, 30);
     }
     void TearDown() override
     {
@@ -82,6 +81,7 @@ public:
     CCustomerInfo self, other;
 
 protected:
+    RecordingRenameHost renameHost;
     std::unique_ptr<QWidget> room;
     RecordingRenameHost* host = nullptr;
     RoomRename* rename = nullptr;

@@ -177,9 +177,9 @@ protected:
     {
         delete sharing;
         RoomSharing::Hosts hosts{std::make_unique<ShareHost>(record), std::make_unique<BarsHost>(),
-                                 std::make_unique<AnnotationHost>(), std::make_unique<ProtectionHost>(record),
+                                 std::make_unique<AnnotationHost>(), protectionHost,
                                  std::make_unique<SharingHost>(record), std::make_unique<OtherSharesHost>(record),
-                                 std::make_unique<FocusHost>(record)};
+                                 focusHost};
         sharing = new RoomSharing(room.get(), std::move(hosts), RoomShare::Timing{}, protectionDelayMs);
     }
     void TearDown() override
@@ -212,6 +212,8 @@ protected:
     RoomRecord record;
     std::unique_ptr<QWidget> room;
     QWidget* toolBar = nullptr;
+    ProtectionHost protectionHost{record};
+    FocusHost focusHost{record};
     RoomSharing* sharing = nullptr;
 };
 

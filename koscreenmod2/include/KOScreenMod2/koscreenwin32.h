@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QMap>
 #include <QRect>
+#include <QVector>
 #include <QString>
 
 class QWidget;
@@ -76,6 +77,8 @@ KOSCREEN_EXPORT int KOScreen_ShareWhiteBoard(void* hScreen, const char* szUserID
 KOSCREEN_EXPORT void KOScreen_SetSharePaush(void* hScreen, bool bPause);
 KOSCREEN_EXPORT int KOScreen_SetShareWatermark(void* hScreen, QString qstrWatermark, bool bShow);
 KOSCREEN_EXPORT KORect KOScreen_GetShareWgtPos(void* hScreen);
+// The shown tiles' rectangles in screen coordinates; none without a module.
+KOSCREEN_EXPORT QVector<QRect> KOScreen_GetTileRects(void* hScreen);
 KOSCREEN_EXPORT void KOScreen_ReposShareWgtForAnnonate(void* hScreen);
 KOSCREEN_EXPORT int KOScreen_ChangePrimaryScreen(void* hScreen, bool bPrimary);
 KOSCREEN_EXPORT QString KOScreen_GetShareUserID(void* hScreen);

@@ -51,6 +51,8 @@ public:
     QWidget* shareWidget() const;
     // The shared picture's rectangle in screen coordinates.
     KORect GetShareWgtPos() const;
+    // Where the shown tiles are, in screen coordinates.
+    QVector<QRect> ShownTileRects() const;
     void CheckShareWgtPosChanged();
     void openSubtitle(bool bOpen);
     void addOnSubitleContent(int key, int colour, const QString& name, const QString& text);

@@ -22,6 +22,7 @@
 #include "toolbarwidget.h"
 #include "windowtitlewidget.h"
 #include "attendeemywidget.h"
+#include "common/utility.h"
 #include <testsupport/childprocess.h>
 #include <komeetingdll/kortchelper.h>
 #include <wire/cloudhttp.h>
@@ -154,6 +155,9 @@ protected:
                              if (payload.msg() == WM_RTC_ENTER_ROOM)
                                  QTimer::singleShot(0, &rtcWatch, [this] { rtcEntered = true; });
                          });
+        // The skin is read as the room builds itself.
+        m_skinBefore = IsNewSkin();
+        SetIsNewSkin(ChatAppSkin());
         QString name = QStringLiteral("画面 测试"), room = QString::fromStdString(number);
         ASSERT_GE(controller->JoinMeeting(name, room, false, false, main), 0);
         ASSERT_TRUE(SpinUntil(
@@ -180,6 +184,7 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         MeetingController::GetInstance()->SetMeetingRoomFactory(nullptr);
+        SetIsNewSkin(m_skinBefore);
         ScreensTest::TearDown();
     }
     // Others join until the meeting holds `count` participants, this client
@@ -211,6 +216,9 @@ protected:
                }, 5000);
     }
     virtual bool PrivateRoom() const { return false; }
+    // The room in the chat-app skin, where the invite tip stays until closed.
+    virtual bool ChatAppSkin() const { return false; }
+    bool m_skinBefore = false;
     // The tool bar hides while the pointer rests: a user's pointer comes
     // over the room and it shows.
     void ShowBar()
