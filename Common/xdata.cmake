@@ -31,7 +31,7 @@ list(APPEND COMMON_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/records_json_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/records_ops_test.cpp)
 
-list(APPEND COMMON_LIBS KmPlatformCom Wire) # Wire: the record type names both sides match by
+list(APPEND COMMON_LIBS KmPlatformCom WireRecordNames) # the record type names both sides match by
 
 # Stream write and read beside Qt's CBOR on the same trees:
 # build/bin/xdata_stream_bench (the library itself takes no Qt).

@@ -219,7 +219,7 @@ TEST(OutsideReads, ShippedSourcesConvertOnlyCheckedValues)
         list += "  " + u + "\n";
     EXPECT_TRUE(unchecked.empty()) << unchecked.size()
                                    << " conversions of unchecked values (read them through "
-                                      "localcloud/jsonread.h, or check the type first):\n"
+                                      "wire/jsonread.h, or check the type first):\n"
                                    << list;
 }
 

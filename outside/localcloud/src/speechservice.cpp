@@ -50,11 +50,12 @@ std::string PassSecret(CloudServer& cloud)
         if (kept.size() >= 32)
             return kept;
     }
+    const std::string made = CloudServer::randomHex(32);
     Json::Value doc;
-    doc["key"] = CloudServer::randomHex(32);
+    doc["key"] = made;
     if (!cloud.store().put("secret", "speech", doc))
         return {};
-    return doc["key"].asString();
+    return made;
 }
 
 bool Digits(const std::string& text)
