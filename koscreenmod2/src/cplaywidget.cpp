@@ -301,6 +301,10 @@ void CPlayWidget::paintEvent(QPaintEvent*)
     // Drawn at the device pixels the area covers, so the painter copies it 1:1.
     const qreal s = devicePixelRatioF();
     const QSize pixels(qRound(area.width() * s), qRound(area.height() * s));
+    // A share's view may be zoomed with no new picture to follow: it keeps
+    // its pictures whole.
+    if (!koscreen::isShareUserID(person->userID))
+        slot.drawnAt(uint32_t(pixels.width()), uint32_t(pixels.height()));
     QImage drawn = renderer->draw(*pic, pixels);
     if (drawn.isNull())
         return;
