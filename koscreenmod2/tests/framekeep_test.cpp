@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace koscreen;
 
 namespace {
@@ -99,4 +102,52 @@ TEST(FrameKeep, AScaledPictureKeepsWhatIsWhereAndATileDrawnLargerGetsThemWholeAg
     EXPECT_EQ(slot.current()->height, 720u);
     EXPECT_EQ(lumaAt(*slot.current(), 639, 360), 30);
     EXPECT_EQ(lumaAt(*slot.current(), 640, 360), 220);
+}
+
+namespace {
+
+// Pages of [from, to) resident in memory.
+size_t residentPages(const uint8_t* from, const uint8_t* to)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t b = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (b <= a)
+        return 0;
+    std::vector<unsigned char> in((b - a) / page);
+    if (mincore(reinterpret_cast<void*>(a), b - a, in.data()) != 0)
+        return size_t(-1);
+    size_t n = 0;
+    for (unsigned char c : in)
+        n += c & 1;
+    return n;
+}
+
+} // namespace
+
+TEST(FrameKeep, ASmallerFrameKeepsTheBufferButNotItsPagesPastThePicture)
+{
+    Picture pic;
+    SolidFrame large(1280, 720, 90, 100, 110);
+    ASSERT_EQ(copyFrame(pic, large.rec), CopyResult::Copied);
+    const uint8_t* buffer = pic.data.get();
+    const uint32_t capacity = pic.capacity;
+    ASSERT_GT(residentPages(buffer, buffer + planesFor(1280, 720).size()), 0u);
+
+    SolidFrame small(320, 180, 20, 30, 40);
+    ASSERT_EQ(copyFrame(pic, small.rec), CopyResult::Copied);
+    EXPECT_EQ(pic.data.get(), buffer) << "the buffer is kept";
+    EXPECT_EQ(pic.capacity, capacity);
+    const uint64_t used = planesFor(320, 180).size();
+    EXPECT_EQ(residentPages(buffer + used, buffer + capacity), 0u)
+        << "pages past the smaller picture stay resident";
+    EXPECT_EQ(pic.data[0], 20);
+    EXPECT_EQ(pic.data[used - 1], 40);
+
+    // A larger frame again fills the pages given back.
+    ASSERT_EQ(copyFrame(pic, large.rec), CopyResult::Copied);
+    const I420Planes planes = planesFor(1280, 720);
+    EXPECT_EQ(pic.data[planes.uOffset() - 1], 90);
+    EXPECT_EQ(pic.data[planes.vOffset() - 1], 100);
+    EXPECT_EQ(pic.data[planes.size() - 1], 110);
 }
