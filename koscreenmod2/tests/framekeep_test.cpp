@@ -2,7 +2,10 @@
 
 #include "framehandover.h"
 
+#include "cplaywidget.h"
 #include "framemaker.h"
+#include "personinfo.h"
+#include "screenfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +153,25 @@ TEST(FrameKeep, ASmallerFrameKeepsTheBufferButNotItsPagesPastThePicture)
     EXPECT_EQ(pic.data[planes.uOffset() - 1], 90);
     EXPECT_EQ(pic.data[planes.vOffset() - 1], 100);
     EXPECT_EQ(pic.data[planes.size() - 1], 110);
+}
+
+TEST_F(ScreenTest, AMembersFirstPicturesAreKeptAtTheSizeOfTheirTile)
+{
+    KOScreen_JoinMeetingFinish(screen);
+    for (int i = 0; i < 4; ++i)
+        add(std::string(1, char('a' + i)).c_str(), 10 * (i + 1));
+    KOScreen_SetCurMode(screen, 1);
+    tagPersonInfo* person = persons()[1];
+    CPlayWidget* tile = person->pWidget;
+    ASSERT_NE(tile, nullptr);
+    ASSERT_LT(tile->width(), 1280 * 3 / 4) << "four tiles of a 1280 x 720 screen";
+
+    // Nothing drawn yet: the render thread hands over the first picture.
+    SolidFrame f(1280, 720, 70, 80, 90);
+    ASSERT_EQ(handOver(*person->frames, f.rec), CopyResult::Copied);
+    ASSERT_TRUE(person->frames->takeNewest());
+    const Picture* pic = person->frames->current();
+    EXPECT_LT(pic->width, 1280u);
+    EXPECT_LE(pic->width, uint32_t(tile->width()) + 8);
+    EXPECT_GE(pic->width, uint32_t(std::min(tile->width(), tile->height() * 16 / 9)));
 }
