@@ -117,6 +117,19 @@ void CPlayWidget::setPersonData(void* pPerson, bool)
     person->bInLayout = true;
     m_bChangeTag = !(person->bPreview && person->eStreamStatus == 2);
     m_pPlayInfo->setPersonData(person);
+    noteTileSize();
+}
+
+void CPlayWidget::noteTileSize()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // A tile not laid out yet has no size worth keeping pictures at.
+    if (!m_pPersonInfo || QKOScreenConfig::GetInstance()->testDelPerson(m_pPersonInfo, false))
+        return;
+    if (koscreen::isShareUserID(m_pPersonInfo->userID) || width() < 32 || height() < 18)
+        return;
+    const qreal s = devicePixelRatioF();
+    m_pPersonInfo->frames->drawnAt(uint32_t(qRound(width() * s)), uint32_t(qRound(height() * s)));
 }
 
 void CPlayWidget::showTile()
@@ -257,6 +270,7 @@ void CPlayWidget::mouseDoubleClickEvent(QMouseEvent* event)
 void CPlayWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    noteTileSize();
     m_pPlayInfo->move(0, 0);
     m_pPlayInfo->setFixedSize(width(), height());
     emit notifyViewCenter(width(), height());
@@ -301,6 +315,10 @@ void CPlayWidget::paintEvent(QPaintEvent*)
     // Drawn at the device pixels the area covers, so the painter copies it 1:1.
     const qreal s = devicePixelRatioF();
     const QSize pixels(qRound(area.width() * s), qRound(area.height() * s));
+    // A share's view may be zoomed with no new picture to follow: it keeps
+    // its pictures whole.
+    if (!koscreen::isShareUserID(person->userID))
+        slot.drawnAt(uint32_t(pixels.width()), uint32_t(pixels.height()));
     QImage drawn = renderer->draw(*pic, pixels);
     if (drawn.isNull())
         return;

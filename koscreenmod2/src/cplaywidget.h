@@ -68,6 +68,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The bound camera's pictures are kept no larger than the tile, from
+    // before its first one is drawn (a new member's first pictures come
+    // on the big stream).
+    void noteTileSize();
     // GUI thread: takes a new picture size into the record and the video area.
     bool followPictureSize(tagPersonInfo* person, uint32_t width, uint32_t height);
 

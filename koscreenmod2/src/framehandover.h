@@ -32,16 +32,28 @@ public:
     // Painter only: the picture taken last, or none.
     const Picture* current() const { return m_current.get(); }
 
+    // Painter only: the device pixels a camera's picture was last drawn at.
+    // Later pictures are kept at about that size: a tile shows no more,
+    // and a picture several times larger costs its size three times over
+    // (see LatestSlot) for each person shown. 0 x 0 (the default, and a
+    // share's): every picture whole.
+    void drawnAt(uint32_t width, uint32_t height);
+    // Any thread: the size a W x H picture is kept at, within a multiple of 8
+    // wide and even high, its shape kept; false when it is kept whole.
+    bool keptSize(uint32_t width, uint32_t height, uint32_t& keptWidth, uint32_t& keptHeight) const;
+
     // A double right click asks for the next painted picture in a file.
     std::atomic<bool> saveNext{false};
 
 private:
     LatestSlot<Picture> m_pictures;
+    std::atomic<uint64_t> m_drawn{0}; // width << 32 | height
     std::unique_ptr<Picture> m_current;   // the painter's, outside the lock
 };
 
 // Copies one engine frame into a picture of the slot's with no lock held and
-// publishes it when whole.
+// publishes it when whole; a frame larger than the slot keeps (keptSize) is
+// scaled down to it by area averaging.
 CopyResult handOver(FrameSlot& slot, const KoCloudRTCVideoFrameQT& frame);
 
 // What a render thread reads of a person's record while the record is known

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace koscreen {
 
 I420Planes planesFor(uint32_t width, uint32_t height)
@@ -29,6 +32,23 @@ uint64_t bufferSizeFor(uint32_t width, uint32_t height)
     return uint64_t(width) * height * 2 + 20480;
 }
 
+namespace {
+
+// A smaller frame keeps the larger buffer; the whole pages past what it
+// fills go back to the system (a tile that once had a 720p picture kept
+// 1.8 MB resident for each of its three pictures). They read as zeros when
+// a larger frame fills them again.
+void releaseTail(uint8_t* buffer, uint64_t used, uint64_t capacity)
+{
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(buffer) + used + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(buffer) + capacity) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+} // namespace
+
 bool setVideoSize(Picture& rec, uint32_t width, uint32_t height)
 {
     if (width == 0 || height == 0)
@@ -42,7 +62,9 @@ bool setVideoSize(Picture& rec, uint32_t width, uint32_t height)
         qInfo() << "xxxxx setVideoSize,iWidth,iHeight:" << width << height;
         rec.data.reset();
     }
-    if (!rec.data) {
+    if (rec.data) {
+        releaseTail(rec.data.get(), planesFor(width, height).size(), rec.capacity);
+    } else {
         const uint64_t len = bufferSizeFor(width, height);
         uint8_t* buf = len <= UINT32_MAX ? new (std::nothrow) uint8_t[len] : nullptr;
         if (!buf) {

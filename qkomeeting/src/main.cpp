@@ -9,5 +9,11 @@ int main(int argc, char* argv[])
     // ones stay resident between bursts; a fixed threshold maps every block
     // over 256 KiB of its own and gives it back at its free.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Each thread that allocates (a member's decoder, render and network
+    // threads, several for each person shown) would get an arena of its own,
+    // up to eight a core, and each keeps what it once held resident. Two
+    // serve them all: the pictures live outside the arenas (above), and
+    // what is left is small and mostly served from each thread's cache.
+    mallopt(M_ARENA_MAX, 2);
     return KoMeetingMain(argc, argv);
 }

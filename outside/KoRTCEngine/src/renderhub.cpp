@@ -67,11 +67,14 @@ void RenderHub::Run(std::shared_ptr<Slot> s, std::function<void(const std::strin
         s->calling = false;
         s->cv.notify_all();
         // Not once the slot ended: the engine may be going (a callback that stopped it).
-        if (drawn && !s->ending) {
-            lock.unlock();
+        const bool tell = drawn && !s->ending;
+        lock.unlock();
+        if (tell)
             drawn(s->key, given);
-            lock.lock();
-        }
+        // The picture drawn is let go, so a stream keeps no picture between
+        // its frames, not two (the next one comes in a buffer of its own).
+        std::vector<char>().swap(drawing);
+        lock.lock();
     }
     s->finished = true;
     s->cv.notify_all();

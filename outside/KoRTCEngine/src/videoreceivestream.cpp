@@ -100,9 +100,24 @@ void VideoReceiveStream::Ask(Decoding& decoding, Kind kind)
         m_events.askKeyFrame(kind);
 }
 
+void VideoReceiveStream::Close(Decoding& decoding)
+{
+    if (!decoding.opened)
+        return;
+    decoding.decoder.Close();
+    decoding.opened = false;
+    decoding.keyed = false;
+    decoding.askedUs = -1;
+}
+
 void VideoReceiveStream::Decode(Frame& frame)
 {
     Decoding& d = m_decoding[int(frame.kind)];
+    // The camera's other stream starts again from a key frame of its own if
+    // it comes back: its decoder's pictures (a dozen at the big stream's
+    // size) are of no more use.
+    if (frame.kind != Kind::Share)
+        Close(m_decoding[int(frame.kind == Kind::Big ? Kind::Small : Kind::Big)]);
     const auto fail = [this](const std::string& text) {
         {
             std::lock_guard<std::mutex> lock(m_mu);

@@ -90,6 +90,8 @@ private:
         int64_t askedUs = -1;
     };
     void Decode(Frame& frame);
+    // Frees a decoder and what it holds; it opens again with its next frame.
+    void Close(Decoding& decoding);
     void Ask(Decoding& decoding, Kind kind);
     int64_t Now() const;
 
