@@ -137,6 +137,9 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     // is taken and its media come.
     int64_t feedlessSinceMs = -1;
     int64_t subLostAtMs = -1; // when the subscription's path was last found lost
+    // The publishing link asked to check its path since (a quiet one hears
+    // nothing of the SFU that would tell it).
+    bool pathDoubted = false;
     // Since when the lost subscription's packets are back with no frame yet
     // (-1: none back); after kSilentBackMs it is up without one.
     int64_t subBackSinceMs = -1;

@@ -69,3 +69,47 @@ TEST(QuietRecovery, AQuietMemberIsToldRecoveredOnlyOnceTheUdpIsBack)
         EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
     }
 }
+
+// The only other member leaves during the outage (its leave comes over the
+// signalling, which stays up): a silent member has its own connection's
+// return to go by, and nothing before it.
+TEST(QuietRecovery, ASilentMemberLeftAloneIsToldRecoveredOnceItsOwnPathIsBack)
+{
+    if (!kortc::webrtc::PeerLink::MissingElements().empty())
+        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
+    if (!g_ownNetwork)
+        GTEST_SKIP() << "needs root for a network namespace of its own (the outage's filter)";
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
+    const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter("room-quiet-alone", "alice")["janus"]);
+    const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter("room-quiet-alone", "bob")["janus"]);
+    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
+    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
+    Participant bob({StreamKind::CameraBig, StreamKind::Audio}, 320);
+    ASSERT_TRUE(alice.start(ea));
+    ASSERT_TRUE(bob.start(eb));
+    ASSERT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20));
+    ASSERT_TRUE(alice.waitFor("bob", StreamKind::CameraBig, 20));
+    bob.silence();
+    std::this_thread::sleep_for(3s);
+
+    ASSERT_TRUE(kortc::test::DropIncomingUdp(true));
+    const auto began = Clock::now();
+    ASSERT_TRUE(bob.waitEvent("reconnecting", 1, 10s));
+    alice.leave();
+    std::this_thread::sleep_until(began + 30s);
+    const auto ended = Clock::now();
+    ASSERT_TRUE(kortc::test::DropIncomingUdp(false));
+
+    EXPECT_EQ(bob.events("recovered"), 0u)
+        << "told recovered " << std::chrono::duration<double>(bob.recoveredAt().front() - began).count()
+        << " s into the outage";
+    // Its connection's handshake once the path is back, then the members
+    // who publish again waited for (ten seconds), bounded loosely.
+    ASSERT_TRUE(bob.waitEvent("recovered", 1, 30s)) << "never told recovered after the outage";
+    const auto recovered = bob.recoveredAt().front();
+    EXPECT_GE(recovered, ended);
+    std::printf("left alone: recovered %.2f s after the outage\n", std::chrono::duration<double>(recovered - ended).count());
+    EXPECT_EQ(bob.events("recovered"), bob.events("reconnecting"));
+    EXPECT_TRUE(bob.failures().empty()) << bob.failures().front();
+}
