@@ -131,8 +131,15 @@ struct JanusRoad::Impl : std::enable_shared_from_this<Impl> {
     // afresh. A refusal of the SFU's own is the owner's.
     // Since when a lost subscription has had no member to take (-1: it has,
     // or it is not lost); kFeedlessMs after that and after this end's own
-    // path came back, nobody is waited for any more.
+    // publishing path came back since the loss, nobody is waited for any
+    // more. Without that path nothing tells the path is back (no member's
+    // media, nothing of ours the SFU answers): still lost, until a member
+    // is taken and its media come.
     int64_t feedlessSinceMs = -1;
+    int64_t subLostAtMs = -1; // when the subscription's path was last found lost
+    // The publishing link asked to check its path since (a quiet one hears
+    // nothing of the SFU that would tell it).
+    bool pathDoubted = false;
     // Since when the lost subscription's packets are back with no frame yet
     // (-1: none back); after kSilentBackMs it is up without one.
     int64_t subBackSinceMs = -1;

@@ -15,6 +15,10 @@ void JanusRoad::Impl::sessionEnded(const std::string& why)
             return;
         // Both paths went with the session's handles.
         report = !pubDown && !subDown;
+        if (!subDown) {
+            subLostAtMs = nowMs();
+            pathDoubted = false;
+        }
         pubDown = subDown = true;
         subBackSinceMs = -1;
         sessionRound++;
@@ -149,9 +153,16 @@ void JanusRoad::Impl::restartLoop()
             if (stopped)
                 break;
         }
-        // Counted once this end's own media are taken by the SFU again.
-        if (subDown && subscribed.empty() && !pubDown && feedlessSinceMs >= 0
-            && nowMs() - std::max(feedlessSinceMs, pubUpSinceMs) >= kFeedlessMs) {
+        if (subDown && subscribed.empty() && pub && !pubDown && pubUpSinceMs <= subLostAtMs && feedlessSinceMs >= 0
+            && !pathDoubted) {
+            pathDoubted = true;
+            pub->CheckPath();
+        }
+        // Counted once this end's own publishing path is back since the
+        // loss (its media taken by the SFU, or the SFU's handshake on a
+        // checked path): a path that never went down tells nothing.
+        if (subDown && subscribed.empty() && pub && !pubDown && pubUpSinceMs > subLostAtMs
+            && feedlessSinceMs >= 0 && nowMs() - std::max(feedlessSinceMs, pubUpSinceMs) >= kFeedlessMs) {
             feedlessSinceMs = -1;
             lock.unlock();
             log("no member to take came back: nothing left to recover");
@@ -198,6 +209,10 @@ void JanusRoad::Impl::linkState(bool publisher, bool down)
         if (stopped)
             return;
         const bool before = pubDown || subDown;
+        if (!publisher && down && !subDown) {
+            subLostAtMs = nowMs();
+            pathDoubted = false;
+        }
         (publisher ? pubDown : subDown) = down;
         if (publisher && !down)
             pubUpSinceMs = nowMs();

@@ -212,8 +212,9 @@ void PeerLink::Impl::tick()
         && g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED)
         && (ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED) || ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED));
     // Media of this connection, and since the path was last found lost.
+    // A quiet connection kept after a loss is back once a check came through.
     const bool fresh = (activityGen.load() == g->id && lastActivityUs.load() >= std::max(g->startUs, reconnectingSinceUs))
-        || (quiet && handshaken);
+        || (quiet && handshaken && (!inPlace || g->checkedAtUs.load() >= 0));
     const bool failed = g->pcState.load() == int(GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
         || (st == LinkState::Connected
             && (ice == int(GST_WEBRTC_ICE_CONNECTION_STATE_FAILED)
@@ -460,6 +461,17 @@ void PeerLink::FarEndAnswered()
         if (m->inPlace && m->getState() == LinkState::Reconnecting && m->heardSinceLossUs < 0
             && at >= m->reconnectingSinceUs)
             m->heardSinceLossUs = at;
+    });
+}
+
+void PeerLink::CheckPath()
+{
+    m->post([this] {
+        const int64_t now = NowUs();
+        if (m->config.role != Role::Offerer || m->getState() != LinkState::Connected
+            || now - m->lastPushUs.load() <= int64_t(m->config.stallMs) * 1000)
+            return;
+        m->connectionLost(now, "the path is in doubt and nothing is sent: its checks run again");
     });
 }
 

@@ -164,6 +164,11 @@ public:
     // lost path whose checks do not come through soon after is made anew
     // (lostpath.h).
     void FarEndAnswered();
+    // The owner doubts the path (another link to the same far end lost
+    // its own): an offerer that sends nothing hears nothing to tell it, so
+    // its connection is taken as lost and its checks run again; it is
+    // recovered once a check comes through. A sending link has its own word.
+    void CheckPath();
 
     LinkStats Stats() const;
     LinkState State() const;
