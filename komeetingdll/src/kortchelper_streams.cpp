@@ -231,7 +231,7 @@ bool CKoRTCHelper::SetRemoteVideoStreamType(const char* userId, TagKoCloudRemote
     if (!UsableRemoteId(userId) || !Engine())
         return false;
     const TagKoCloudRemoteVideoStreamQualityType sent =
-        (quality == KoRemoteQuality_High && m_iLayerCount == 2) ? KoRemoteQuality_Medium : quality;
+        (quality == KoRemoteQuality_Low && m_iLayerCount == 2) ? KoRemoteQuality_Medium : quality;
     const bool ret = Engine()->SetRemoteVideoStreamType(userId, sent);
     qDebug().noquote() << "[RTC]SetRemoteVideoStreamType userID:" << userId << ",streamType:" << int(quality)
                        << ",n_stream_type:" << int(sent);

@@ -237,9 +237,9 @@ TEST_F(RtcTest, RemoteQualityZeroBecomesOneWithTwoLayers)
         int layers;
         TagKoCloudRemoteVideoStreamQualityType asked;
         const char* sent;
-    } cases[] = {{2, KoRemoteQuality_High, "SetRemoteVideoStreamType(u,1)"},
-                 {3, KoRemoteQuality_High, "SetRemoteVideoStreamType(u,0)"},
-                 {2, KoRemoteQuality_Low, "SetRemoteVideoStreamType(u,2)"}};
+    } cases[] = {{2, KoRemoteQuality_Low, "SetRemoteVideoStreamType(u,1)"},
+                 {3, KoRemoteQuality_Low, "SetRemoteVideoStreamType(u,0)"},
+                 {2, KoRemoteQuality_High, "SetRemoteVideoStreamType(u,2)"}};
     for (const auto& c : cases) {
         rtc->EnableEncodeDualStreamMode(c.layers);
         EXPECT_TRUE(rtc->SetRemoteVideoStreamType("u", c.asked));

@@ -505,7 +505,7 @@ bool RoadMedia::Subscribe(const std::string& userId, TagKoCloudRTCSubscribeStrea
 
 bool RoadMedia::SetQuality(const std::string& userId, TagKoCloudRemoteVideoStreamQualityType quality)
 {
-    if (quality < KoRemoteQuality_High || quality > KoRemoteQuality_Low)
+    if (quality < KoRemoteQuality_Low || quality > KoRemoteQuality_High)
         return false;
     return ChangeRemote(userId, true, [quality](RoomMember& r) {
         r.quality = quality;

@@ -628,6 +628,9 @@ TEST_F(EngineTest, RemoteStreamCallsBecomeTheCloudsSubscriptions)
         {"all muted", [&] { engine.MuteAllRemoteAudio(true); }, "small 0 0"},
         {"share viewed", [&] { EXPECT_TRUE(engine.StartRemoteSubStreamView(id, 0)); }, "small 0 1"},
         {"high quality", [&] { EXPECT_TRUE(engine.SetRemoteVideoStreamType(id, KoRemoteQuality_High)); }, "big 0 1"},
+        // As the tiles ask, in numbers: 0 for a small tile, 2 for the large one.
+        {"a small tile's 0", [&] { EXPECT_TRUE(engine.SetRemoteVideoStreamType(id, TagKoCloudRemoteVideoStreamQualityType(0))); }, "small 0 1"},
+        {"the large tile's 2", [&] { EXPECT_TRUE(engine.SetRemoteVideoStreamType(id, TagKoCloudRemoteVideoStreamQualityType(2))); }, "big 0 1"},
         {"view stopped", [&] { engine.StopRemoteView(id); }, "none 0 1"},
         {"share stopped", [&] { EXPECT_TRUE(engine.StopRemoteSubStreamView(id)); }, "none 0 0"},
     };

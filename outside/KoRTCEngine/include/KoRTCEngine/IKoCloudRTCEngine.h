@@ -52,10 +52,12 @@ enum TagKoCloudRTCSubscribeStreamType : int {
     KoSubscribe_Video = 2,
 };
 
+// 0 is the smallest layer: small tiles ask for it, the large or focus tile
+// for 2 (with two layers the client sends 0 as 1).
 enum TagKoCloudRemoteVideoStreamQualityType : int {
-    KoRemoteQuality_High = 0,
+    KoRemoteQuality_Low = 0,
     KoRemoteQuality_Medium = 1,
-    KoRemoteQuality_Low = 2,
+    KoRemoteQuality_High = 2,
 };
 
 enum TagKoCloudRTCNetworkQuality : int {
