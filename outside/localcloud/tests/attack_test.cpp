@@ -222,61 +222,25 @@ protected:
 };
 
 // A WebSocket from the attacker's namespace, the key or token as its bearer.
-class Socket {
+class Socket : public km::test::LabSocket {
 public:
     Socket(Lab& lab, const std::string& path, const std::string& bearer)
+        : LabSocket(lab.net().ns('x'), lab.host(), lab.port(), path, bearer)
     {
-        InNamespace in(lab.net().ns('x'));
-        if (!in.ok())
-            return;
-        try {
-            Poco::Net::Context::Ptr context =
-                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(lab.host(), static_cast<Poco::UInt16>(lab.port()), context);
-            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
-            if (!bearer.empty())
-                request.set("Authorization", "Bearer " + bearer);
-            Poco::Net::HTTPResponse response;
-            m_ws = std::make_unique<Poco::Net::WebSocket>(session, request, response);
-        } catch (const Poco::Exception&) {
-            m_ws.reset();
-        }
     }
-    bool open() const { return m_ws != nullptr; }
-    void send(const Json::Value& message)
-    {
-        if (!m_ws)
-            return;
-        const std::string text = Text(message);
-        try {
-            m_ws->sendFrame(text.data(), static_cast<int>(text.size()));
-        } catch (const Poco::Exception&) {
-            m_ws.reset();
-        }
-    }
+    void send(const Json::Value& message) { sendText(Text(message)); }
     // Frames up to the first whose "type" is `type`; that one is last. Empty
     // when the socket closes or stays silent for 20 s.
     std::vector<Json::Value> until(const std::string& type)
     {
         std::vector<Json::Value> seen;
-        while (m_ws) {
-            try {
-                m_ws->setReceiveTimeout(Poco::Timespan(20, 0));
-                char buffer[65536];
-                int flags = 0;
-                const int n = m_ws->receiveFrame(buffer, sizeof buffer, flags);
-                if (n <= 0 || (flags & Poco::Net::WebSocket::FRAME_OP_BITMASK) == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
-                    m_ws.reset();
-                    break;
-                }
-                Json::Value frame;
-                localcloud::ParseJsonText(std::string(buffer, static_cast<size_t>(n)), frame);
-                seen.push_back(frame);
-                if (frame.isObject() && frame["type"].isString() && frame["type"].asString() == type)
-                    return seen;
-            } catch (const Poco::Exception&) {
-                m_ws.reset();
-            }
+        std::string text;
+        while (receive(text)) {
+            Json::Value frame;
+            localcloud::ParseJsonText(text, frame);
+            seen.push_back(frame);
+            if (frame.isObject() && frame["type"].isString() && frame["type"].asString() == type)
+                return seen;
         }
         return {};
     }
@@ -286,9 +250,6 @@ public:
         const auto frames = until(type);
         return frames.empty() ? Json::Value() : frames.back();
     }
-
-private:
-    std::unique_ptr<Poco::Net::WebSocket> m_ws;
 };
 
 bool Refused(const Answer& a)

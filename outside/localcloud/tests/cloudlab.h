@@ -8,6 +8,12 @@
 
 #include <json/json.h>
 
+#include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/WebSocket.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +55,64 @@ private:
     std::unique_ptr<ChildProcess> m_cloud;
     std::string m_why, m_host, m_fingerprint, m_folder;
     int m_port = 0;
+};
+
+// A WebSocket to the lab's cloud opened from inside namespace `ns`, the key
+// or token as its bearer. Any failure closes it for good.
+class LabSocket {
+public:
+    LabSocket(const std::string& ns, const std::string& host, int port, const std::string& path,
+              const std::string& bearer)
+    {
+        InNamespace in(ns);
+        if (!in.ok())
+            return;
+        try {
+            Poco::Net::Context::Ptr context =
+                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
+            Poco::Net::HTTPSClientSession session(host, static_cast<Poco::UInt16>(port), context);
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
+            if (!bearer.empty())
+                request.set("Authorization", "Bearer " + bearer);
+            Poco::Net::HTTPResponse response;
+            m_ws = std::make_unique<Poco::Net::WebSocket>(session, request, response);
+        } catch (const Poco::Exception&) {
+            m_ws.reset();
+        }
+    }
+    bool open() const { return m_ws != nullptr; }
+    void sendText(const std::string& text)
+    {
+        if (!m_ws)
+            return;
+        try {
+            m_ws->sendFrame(text.data(), static_cast<int>(text.size()));
+        } catch (const Poco::Exception&) {
+            m_ws.reset();
+        }
+    }
+    // The next frame's text; false once the socket closed or was silent for 20 s.
+    bool receive(std::string& text)
+    {
+        if (!m_ws)
+            return false;
+        try {
+            m_ws->setReceiveTimeout(Poco::Timespan(20, 0));
+            char buffer[65536];
+            int flags = 0;
+            const int n = m_ws->receiveFrame(buffer, sizeof buffer, flags);
+            if (n > 0 && (flags & Poco::Net::WebSocket::FRAME_OP_BITMASK) != Poco::Net::WebSocket::FRAME_OP_CLOSE) {
+                text.assign(buffer, static_cast<size_t>(n));
+                return true;
+            }
+        } catch (const Poco::Exception&) {
+        }
+        m_ws.reset();
+        return false;
+    }
+
+private:
+    std::unique_ptr<Poco::Net::WebSocket> m_ws;
 };
 
 } // namespace km::test
