@@ -190,35 +190,14 @@ private:
         m_ready = true;
     }
 
-    km::test::CloudLab m_lab{[] {
-        km::test::NetLab::Options o;
-        o.hosts = "cx";
-        o.prefix = "ka";
-        o.subnet = 217;
-        o.firstAddress = 1;
-        return o;
-    }()};
+    km::test::CloudLab m_lab{"cx", "ka", 217};
     bool m_ready = false;
     std::string m_folder, m_parent;
 };
 
-class Attack : public ::testing::Test {
+class Attack : public km::test::CloudLabTest<Lab> {
 protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root: network namespaces";
-        ASSERT_TRUE(lab().ready()) << lab().why();
-    }
-    static Lab& lab() { return Lab::get(); }
-    // A fresh phone number per account, so tests may run in any order.
-    static std::string phone()
-    {
-        static int next = 0;
-        char text[32];
-        std::snprintf(text, sizeof text, "1370%03d%04d", static_cast<int>(::getpid() % 1000), ++next % 10000);
-        return text;
-    }
+    static std::string phone() { return CloudLabTest::phone("1370"); }
 };
 
 // A WebSocket from the attacker's namespace, the key or token as its bearer.

@@ -6,6 +6,7 @@
 #include <testsupport/childprocess.h>
 #include <testsupport/netlab.h>
 
+#include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <Poco/Net/Context.h>
@@ -14,6 +15,9 @@
 #include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/WebSocket.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +28,18 @@ class CloudLab {
 public:
     // `options.hosts` must name the cloud's host 'c'.
     explicit CloudLab(NetLab::Options options);
+    // Hosts one letter each from the first address on, 'c' among them.
+    CloudLab(const std::string& hosts, const std::string& prefix, int subnet)
+        : CloudLab([&] {
+              NetLab::Options o;
+              o.hosts = hosts;
+              o.prefix = prefix;
+              o.subnet = subnet;
+              o.firstAddress = 1;
+              return o;
+          }())
+    {
+    }
     ~CloudLab();
     CloudLab(const CloudLab&) = delete;
     CloudLab& operator=(const CloudLab&) = delete;
@@ -113,6 +129,28 @@ public:
 
 private:
     std::unique_ptr<Poco::Net::WebSocket> m_ws;
+};
+
+// The fixture of a program's tests on its one lab `L` (L::get(), ready(), why()).
+template <class L>
+class CloudLabTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root: network namespaces";
+        ASSERT_TRUE(lab().ready()) << lab().why();
+    }
+    static L& lab() { return L::get(); }
+    // A fresh phone number per account after the four digits `lead`, so
+    // tests may run in any order.
+    static std::string phone(const char* lead)
+    {
+        static int next = 0;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4s%03d%04d", lead, static_cast<int>(::getpid() % 1000), ++next % 10000);
+        return text;
+    }
 };
 
 } // namespace km::test

@@ -150,14 +150,7 @@ private:
         m_ready = true;
     }
 
-    km::test::CloudLab m_lab{[] {
-        km::test::NetLab::Options o;
-        o.hosts = "cx";
-        o.prefix = "ky";
-        o.subnet = 229;
-        o.firstAddress = 1;
-        return o;
-    }()};
+    km::test::CloudLab m_lab{"cx", "ky", 229};
     bool m_ready = false;
 };
 
@@ -281,22 +274,9 @@ Speech Start(Lab& lab, const std::string& key, const std::string& region)
     return s;
 }
 
-class SpeechAttack : public ::testing::Test {
+class SpeechAttack : public km::test::CloudLabTest<Lab> {
 protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root: network namespaces";
-        ASSERT_TRUE(lab().ready()) << lab().why();
-    }
-    static Lab& lab() { return Lab::get(); }
-    static std::string phone()
-    {
-        static int next = 0;
-        char text[32];
-        std::snprintf(text, sizeof text, "1371%03d%04d", static_cast<int>(::getpid() % 1000), ++next % 10000);
-        return text;
-    }
+    static std::string phone() { return CloudLabTest::phone("1371"); }
     static std::string number() { return "5" + phone().substr(4); }
 };
 
