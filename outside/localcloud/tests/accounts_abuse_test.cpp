@@ -42,10 +42,7 @@ namespace {
 
 using km::test::InNamespace;
 
-struct Reply {
-    int status = 0;
-    Json::Value body;
-    std::string raw;
+struct Reply : km::test::LabAnswer {
     // The account service's answer R (nested or at the top), or the meeting service's.
     const Json::Value& r() const { return body.isMember("response") ? body["response"] : body; }
     int error() const { return localcloud::jsonread::Int32(r(), "errorCode", -1); }
@@ -66,31 +63,13 @@ public:
 
     Reply post(char from, const std::string& path, const Json::Value& body, const std::string& token = {})
     {
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (!token.empty())
+            headers.emplace_back("Authorization", "Bearer " + token);
+        const std::string text = localcloud::ToJsonText(body);
         Reply a;
-        InNamespace in(m_lab.net().ns(from));
-        if (!in.ok())
-            return a;
-        try {
-            Poco::Net::Context::Ptr context =
-                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(m_lab.host(), static_cast<Poco::UInt16>(m_lab.port()), context);
-            session.setTimeout(Poco::Timespan(20, 0));
-            Poco::Net::HTTPRequest request("POST", path, Poco::Net::HTTPMessage::HTTP_1_1);
-            if (!token.empty())
-                request.set("Authorization", "Bearer " + token);
-            const std::string text = localcloud::ToJsonText(body);
-            request.setContentType("application/json");
-            request.setContentLength(static_cast<std::streamsize>(text.size()));
-            session.sendRequest(request) << text;
-            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != m_lab.fingerprint())
-                return a; // another server: nothing is read from it
-            Poco::Net::HTTPResponse response;
-            std::istream& got = session.receiveResponse(response);
-            Poco::StreamCopier::copyToString(got, a.raw);
-            a.status = static_cast<int>(response.getStatus());
-            localcloud::ParseJsonText(a.raw, a.body);
-        } catch (const Poco::Exception&) {
-        }
+        static_cast<km::test::LabAnswer&>(a) =
+            km::test::LabRequest(m_lab, m_lab.net().ns(from), "POST", path, &text, headers, 20);
         return a;
     }
 

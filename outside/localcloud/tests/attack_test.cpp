@@ -71,11 +71,7 @@ std::string Text(const Json::Value& v)
     return Json::writeString(b, v);
 }
 
-struct Answer {
-    int status = 0;
-    Json::Value body;
-    std::string raw;
-};
+using Answer = km::test::LabAnswer;
 
 // One lab for the whole program: the cloud "c" and the attacker "x".
 class Lab {
@@ -98,34 +94,8 @@ public:
     Answer call(const std::string& method, const std::string& path, const Json::Value* body,
                 const std::vector<std::pair<std::string, std::string>>& headers = {})
     {
-        Answer a;
-        InNamespace in(m_lab.net().ns('x'));
-        if (!in.ok())
-            return a;
-        try {
-            Poco::Net::Context::Ptr context =
-                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(host(), static_cast<Poco::UInt16>(port()), context);
-            session.setTimeout(Poco::Timespan(15, 0));
-            Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
-            for (const auto& [k, v] : headers)
-                request.set(k, v);
-            const std::string text = body ? Text(*body) : std::string();
-            if (body) {
-                request.setContentType("application/json");
-                request.setContentLength(static_cast<std::streamsize>(text.size()));
-            }
-            session.sendRequest(request) << text;
-            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != fingerprint())
-                return a; // not our cloud: nothing is read from it
-            Poco::Net::HTTPResponse response;
-            std::istream& in = session.receiveResponse(response);
-            Poco::StreamCopier::copyToString(in, a.raw);
-            a.status = static_cast<int>(response.getStatus());
-            localcloud::ParseJsonText(a.raw, a.body);
-        } catch (const Poco::Exception&) {
-        }
-        return a;
+        const std::string text = body ? Text(*body) : std::string();
+        return km::test::LabRequest(m_lab, m_lab.net().ns('x'), method, path, body ? &text : nullptr, headers, 15);
     }
     Answer post(const std::string& path, const Json::Value& body, const std::string& token = {},
                 std::vector<std::pair<std::string, std::string>> headers = {})

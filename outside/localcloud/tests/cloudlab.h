@@ -14,12 +14,18 @@
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/WebSocket.h>
+#include <Poco/Net/X509Certificate.h>
+#include <Poco/StreamCopier.h>
+
+#include "wire/cloudhttp.h"
+#include "wire/cloudtls.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace km::test {
@@ -72,6 +78,48 @@ private:
     std::string m_why, m_host, m_fingerprint, m_folder;
     int m_port = 0;
 };
+
+// A cloud's answer: its HTTP status (0 for none), text and JSON.
+struct LabAnswer {
+    int status = 0;
+    Json::Value body;
+    std::string raw;
+};
+
+// An HTTPS request from inside namespace `ns`, the lab's certificate pinned:
+// nothing is read from another server. `body`: JSON text, or none.
+inline LabAnswer LabRequest(const CloudLab& lab, const std::string& ns, const std::string& method,
+                            const std::string& path, const std::string* body,
+                            const std::vector<std::pair<std::string, std::string>>& headers, int timeoutS)
+{
+    LabAnswer a;
+    InNamespace in(ns);
+    if (!in.ok())
+        return a;
+    try {
+        Poco::Net::Context::Ptr context =
+            new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
+        Poco::Net::HTTPSClientSession session(lab.host(), static_cast<Poco::UInt16>(lab.port()), context);
+        session.setTimeout(Poco::Timespan(timeoutS, 0));
+        Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
+        for (const auto& [k, v] : headers)
+            request.set(k, v);
+        if (body) {
+            request.setContentType("application/json");
+            request.setContentLength(static_cast<std::streamsize>(body->size()));
+        }
+        session.sendRequest(request) << (body ? *body : std::string());
+        if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != lab.fingerprint())
+            return a;
+        Poco::Net::HTTPResponse response;
+        std::istream& got = session.receiveResponse(response);
+        Poco::StreamCopier::copyToString(got, a.raw);
+        a.status = static_cast<int>(response.getStatus());
+        localcloud::ParseJsonText(a.raw, a.body);
+    } catch (const Poco::Exception&) {
+    }
+    return a;
+}
 
 // A WebSocket to the lab's cloud opened from inside namespace `ns`, the key
 // or token as its bearer. Any failure closes it for good.

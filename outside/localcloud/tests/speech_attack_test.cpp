@@ -66,31 +66,11 @@ public:
     // An HTTPS POST from the callers' namespace, the certificate pinned.
     Json::Value post(const std::string& path, const Json::Value& body, const std::string& token = {})
     {
-        Json::Value reply;
-        InNamespace in(m_lab.net().ns('x'));
-        if (!in.ok())
-            return reply;
-        try {
-            Poco::Net::Context::Ptr context =
-                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(host(), static_cast<Poco::UInt16>(port()), context);
-            session.setTimeout(Poco::Timespan(15, 0));
-            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, path, Poco::Net::HTTPMessage::HTTP_1_1);
-            if (!token.empty())
-                request.set("Authorization", "Bearer " + token);
-            const std::string text = Text(body);
-            request.setContentType("application/json");
-            request.setContentLength(static_cast<std::streamsize>(text.size()));
-            session.sendRequest(request) << text;
-            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != m_lab.fingerprint())
-                return reply;
-            Poco::Net::HTTPResponse response;
-            std::string raw;
-            Poco::StreamCopier::copyToString(session.receiveResponse(response), raw);
-            localcloud::ParseJsonText(raw, reply);
-        } catch (const Poco::Exception&) {
-        }
-        return reply;
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (!token.empty())
+            headers.emplace_back("Authorization", "Bearer " + token);
+        const std::string text = Text(body);
+        return km::test::LabRequest(m_lab, m_lab.net().ns('x'), "POST", path, &text, headers, 15).body;
     }
     Json::Value script(const std::string& op, const Json::Value& body) { return m_lab.script(op, body); }
 
