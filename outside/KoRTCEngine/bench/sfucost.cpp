@@ -5,6 +5,7 @@
 // kortc_peer, its members run the same meeting first and the ratio is printed.
 
 #include "sfucost.h"
+#include "netparts.h"
 
 #include <testsupport/childprocess.h>
 #include <testsupport/temphome.h>
@@ -15,7 +16,6 @@
 
 #include <wire/cloudlocator.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,45 +33,6 @@
 namespace kortc::bench {
 
 namespace {
-
-// A process's user and system seconds, and its parent.
-bool ReadStat(pid_t pid, double& cpuSeconds, pid_t& parent, std::string& comm)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos)
-        return false;
-    comm = line.substr(open + 1, close - open - 1);
-    int ppid = 0;
-    unsigned long long utime = 0, stime = 0;
-    if (std::sscanf(line.c_str() + close + 2, "%*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ppid, &utime,
-                    &stime) != 3)
-        return false;
-    parent = pid_t(ppid);
-    cpuSeconds = double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
-    return true;
-}
-
-pid_t ChildCalled(pid_t parent, const std::string& name)
-{
-    DIR* d = ::opendir("/proc");
-    if (!d)
-        return -1;
-    pid_t found = -1;
-    while (dirent* e = ::readdir(d)) {
-        const pid_t pid = std::atoi(e->d_name);
-        double cpu = 0;
-        pid_t ppid = 0;
-        std::string comm;
-        if (pid > 0 && ReadStat(pid, cpu, ppid, comm) && ppid == parent && comm == name) {
-            found = pid;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
-}
 
 // The cloud's own pid, from its health answer.
 pid_t CloudPid(int port)
@@ -122,20 +83,17 @@ double Meeting(const std::string& peer, int seconds, const std::string& tag, con
         }
     }
     const pid_t cloud = CloudPid(port);
-    const pid_t janus = cloud > 0 ? ChildCalled(cloud, "janus") : -1;
+    const pid_t janus = cloud > 0 ? net::ChildNamed(cloud, "janus") : -1;
     if (janus <= 0) {
         std::printf("  the SFU's process was not found (cloud %d)\n", int(cloud));
         return -1;
     }
     // The subscriptions are made and the rates have settled.
     std::this_thread::sleep_for(std::chrono::seconds(8));
-    double before = 0, after = 0;
-    pid_t parent = 0;
-    std::string comm;
-    ReadStat(janus, before, parent, comm);
+    const double before = net::ProcessCpuSeconds(janus);
     const auto from = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    ReadStat(janus, after, parent, comm);
+    const double after = net::ProcessCpuSeconds(janus);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     for (auto& m : members)
         m->closeInput();

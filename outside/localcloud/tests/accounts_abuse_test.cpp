@@ -42,10 +42,7 @@ namespace {
 
 using km::test::InNamespace;
 
-struct Reply {
-    int status = 0;
-    Json::Value body;
-    std::string raw;
+struct Reply : km::test::LabAnswer {
     // The account service's answer R (nested or at the top), or the meeting service's.
     const Json::Value& r() const { return body.isMember("response") ? body["response"] : body; }
     int error() const { return localcloud::jsonread::Int32(r(), "errorCode", -1); }
@@ -66,31 +63,13 @@ public:
 
     Reply post(char from, const std::string& path, const Json::Value& body, const std::string& token = {})
     {
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (!token.empty())
+            headers.emplace_back("Authorization", "Bearer " + token);
+        const std::string text = localcloud::ToJsonText(body);
         Reply a;
-        InNamespace in(m_lab.net().ns(from));
-        if (!in.ok())
-            return a;
-        try {
-            Poco::Net::Context::Ptr context =
-                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(m_lab.host(), static_cast<Poco::UInt16>(m_lab.port()), context);
-            session.setTimeout(Poco::Timespan(20, 0));
-            Poco::Net::HTTPRequest request("POST", path, Poco::Net::HTTPMessage::HTTP_1_1);
-            if (!token.empty())
-                request.set("Authorization", "Bearer " + token);
-            const std::string text = localcloud::ToJsonText(body);
-            request.setContentType("application/json");
-            request.setContentLength(static_cast<std::streamsize>(text.size()));
-            session.sendRequest(request) << text;
-            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != m_lab.fingerprint())
-                return a; // another server: nothing is read from it
-            Poco::Net::HTTPResponse response;
-            std::istream& got = session.receiveResponse(response);
-            Poco::StreamCopier::copyToString(got, a.raw);
-            a.status = static_cast<int>(response.getStatus());
-            localcloud::ParseJsonText(a.raw, a.body);
-        } catch (const Poco::Exception&) {
-        }
+        static_cast<km::test::LabAnswer&>(a) =
+            km::test::LabRequest(m_lab, m_lab.net().ns(from), "POST", path, &text, headers, 20);
         return a;
     }
 
@@ -159,34 +138,14 @@ private:
         m_ready = true;
     }
 
-    km::test::CloudLab m_lab{[] {
-        km::test::NetLab::Options o;
-        o.hosts = "cgfohp";
-        o.prefix = "kb";
-        o.subnet = 223;
-        o.firstAddress = 1;
-        return o;
-    }()};
+    km::test::CloudLab m_lab{"cgfohp", "kb", 223};
     bool m_ready = false;
     std::string m_folder;
 };
 
-class AccountAbuse : public ::testing::Test {
+class AccountAbuse : public km::test::CloudLabTest<Lab> {
 protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root: network namespaces";
-        ASSERT_TRUE(lab().ready()) << lab().why();
-    }
-    static Lab& lab() { return Lab::get(); }
-    static std::string phone()
-    {
-        static int next = 0;
-        char text[32];
-        std::snprintf(text, sizeof text, "1360%03d%04d", static_cast<int>(::getpid() % 1000), ++next % 10000);
-        return text;
-    }
+    static std::string phone() { return CloudLabTest::phone("1360"); }
 };
 
 // --- lockouts ----------------------------------------------------------------

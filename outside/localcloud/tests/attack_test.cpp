@@ -71,11 +71,7 @@ std::string Text(const Json::Value& v)
     return Json::writeString(b, v);
 }
 
-struct Answer {
-    int status = 0;
-    Json::Value body;
-    std::string raw;
-};
+using Answer = km::test::LabAnswer;
 
 // One lab for the whole program: the cloud "c" and the attacker "x".
 class Lab {
@@ -98,34 +94,8 @@ public:
     Answer call(const std::string& method, const std::string& path, const Json::Value* body,
                 const std::vector<std::pair<std::string, std::string>>& headers = {})
     {
-        Answer a;
-        InNamespace in(m_lab.net().ns('x'));
-        if (!in.ok())
-            return a;
-        try {
-            Poco::Net::Context::Ptr context =
-                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(host(), static_cast<Poco::UInt16>(port()), context);
-            session.setTimeout(Poco::Timespan(15, 0));
-            Poco::Net::HTTPRequest request(method, path, Poco::Net::HTTPMessage::HTTP_1_1);
-            for (const auto& [k, v] : headers)
-                request.set(k, v);
-            const std::string text = body ? Text(*body) : std::string();
-            if (body) {
-                request.setContentType("application/json");
-                request.setContentLength(static_cast<std::streamsize>(text.size()));
-            }
-            session.sendRequest(request) << text;
-            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != fingerprint())
-                return a; // not our cloud: nothing is read from it
-            Poco::Net::HTTPResponse response;
-            std::istream& in = session.receiveResponse(response);
-            Poco::StreamCopier::copyToString(in, a.raw);
-            a.status = static_cast<int>(response.getStatus());
-            localcloud::ParseJsonText(a.raw, a.body);
-        } catch (const Poco::Exception&) {
-        }
-        return a;
+        const std::string text = body ? Text(*body) : std::string();
+        return km::test::LabRequest(m_lab, m_lab.net().ns('x'), method, path, body ? &text : nullptr, headers, 15);
     }
     Answer post(const std::string& path, const Json::Value& body, const std::string& token = {},
                 std::vector<std::pair<std::string, std::string>> headers = {})
@@ -190,93 +160,36 @@ private:
         m_ready = true;
     }
 
-    km::test::CloudLab m_lab{[] {
-        km::test::NetLab::Options o;
-        o.hosts = "cx";
-        o.prefix = "ka";
-        o.subnet = 217;
-        o.firstAddress = 1;
-        return o;
-    }()};
+    km::test::CloudLab m_lab{"cx", "ka", 217};
     bool m_ready = false;
     std::string m_folder, m_parent;
 };
 
-class Attack : public ::testing::Test {
+class Attack : public km::test::CloudLabTest<Lab> {
 protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root: network namespaces";
-        ASSERT_TRUE(lab().ready()) << lab().why();
-    }
-    static Lab& lab() { return Lab::get(); }
-    // A fresh phone number per account, so tests may run in any order.
-    static std::string phone()
-    {
-        static int next = 0;
-        char text[32];
-        std::snprintf(text, sizeof text, "1370%03d%04d", static_cast<int>(::getpid() % 1000), ++next % 10000);
-        return text;
-    }
+    static std::string phone() { return CloudLabTest::phone("1370"); }
 };
 
 // A WebSocket from the attacker's namespace, the key or token as its bearer.
-class Socket {
+class Socket : public km::test::LabSocket {
 public:
     Socket(Lab& lab, const std::string& path, const std::string& bearer)
+        : LabSocket(lab.net().ns('x'), lab.host(), lab.port(), path, bearer)
     {
-        InNamespace in(lab.net().ns('x'));
-        if (!in.ok())
-            return;
-        try {
-            Poco::Net::Context::Ptr context =
-                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(lab.host(), static_cast<Poco::UInt16>(lab.port()), context);
-            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
-            if (!bearer.empty())
-                request.set("Authorization", "Bearer " + bearer);
-            Poco::Net::HTTPResponse response;
-            m_ws = std::make_unique<Poco::Net::WebSocket>(session, request, response);
-        } catch (const Poco::Exception&) {
-            m_ws.reset();
-        }
     }
-    bool open() const { return m_ws != nullptr; }
-    void send(const Json::Value& message)
-    {
-        if (!m_ws)
-            return;
-        const std::string text = Text(message);
-        try {
-            m_ws->sendFrame(text.data(), static_cast<int>(text.size()));
-        } catch (const Poco::Exception&) {
-            m_ws.reset();
-        }
-    }
+    void send(const Json::Value& message) { sendText(Text(message)); }
     // Frames up to the first whose "type" is `type`; that one is last. Empty
     // when the socket closes or stays silent for 20 s.
     std::vector<Json::Value> until(const std::string& type)
     {
         std::vector<Json::Value> seen;
-        while (m_ws) {
-            try {
-                m_ws->setReceiveTimeout(Poco::Timespan(20, 0));
-                char buffer[65536];
-                int flags = 0;
-                const int n = m_ws->receiveFrame(buffer, sizeof buffer, flags);
-                if (n <= 0 || (flags & Poco::Net::WebSocket::FRAME_OP_BITMASK) == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
-                    m_ws.reset();
-                    break;
-                }
-                Json::Value frame;
-                localcloud::ParseJsonText(std::string(buffer, static_cast<size_t>(n)), frame);
-                seen.push_back(frame);
-                if (frame.isObject() && frame["type"].isString() && frame["type"].asString() == type)
-                    return seen;
-            } catch (const Poco::Exception&) {
-                m_ws.reset();
-            }
+        std::string text;
+        while (receive(text)) {
+            Json::Value frame;
+            localcloud::ParseJsonText(text, frame);
+            seen.push_back(frame);
+            if (frame.isObject() && frame["type"].isString() && frame["type"].asString() == type)
+                return seen;
         }
         return {};
     }
@@ -286,9 +199,6 @@ public:
         const auto frames = until(type);
         return frames.empty() ? Json::Value() : frames.back();
     }
-
-private:
-    std::unique_ptr<Poco::Net::WebSocket> m_ws;
 };
 
 bool Refused(const Answer& a)

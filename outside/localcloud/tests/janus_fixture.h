@@ -106,7 +106,9 @@ public:
     }
     // The entry's answer (empty when none came). The socket opens with the
     // key of the room's meeting, started for real by its owner's sign-in.
-    Json::Value enter(const std::string& room, const std::string& userId, int timeoutMs = 30000)
+    // `more`: further fields of the entry.
+    Json::Value enter(const std::string& room, const std::string& userId, int timeoutMs = 30000,
+                      const Json::Value& more = Json::Value(Json::objectValue))
     {
         if (!m_opened) {
             std::string error;
@@ -119,7 +121,9 @@ public:
         m["room"] = room;
         m["userId"] = userId;
         m["userName"] = userId;
-        m_conn.send(localcloud::ToJsonText(m));
+        for (const std::string& name : more.getMemberNames())
+            m[name] = more[name];
+        send(m);
         const auto start = Clock::now();
         std::optional<Json::Value> answer = waitFor("entered", timeoutMs);
         // What the cloud said, for a test that fails on an entry it expected.
@@ -135,10 +139,11 @@ public:
     {
         Json::Value m;
         m["type"] = "exit";
-        m_conn.send(localcloud::ToJsonText(m));
+        send(m);
         return waitFor("exited", 10000).has_value();
     }
     void drop() { m_conn.close(); }
+    void send(const Json::Value& m) { m_conn.send(localcloud::ToJsonText(m)); }
     std::optional<Json::Value> waitFor(const std::string& type, int timeoutMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);

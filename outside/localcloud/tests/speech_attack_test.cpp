@@ -66,31 +66,11 @@ public:
     // An HTTPS POST from the callers' namespace, the certificate pinned.
     Json::Value post(const std::string& path, const Json::Value& body, const std::string& token = {})
     {
-        Json::Value reply;
-        InNamespace in(m_lab.net().ns('x'));
-        if (!in.ok())
-            return reply;
-        try {
-            Poco::Net::Context::Ptr context =
-                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(host(), static_cast<Poco::UInt16>(port()), context);
-            session.setTimeout(Poco::Timespan(15, 0));
-            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, path, Poco::Net::HTTPMessage::HTTP_1_1);
-            if (!token.empty())
-                request.set("Authorization", "Bearer " + token);
-            const std::string text = Text(body);
-            request.setContentType("application/json");
-            request.setContentLength(static_cast<std::streamsize>(text.size()));
-            session.sendRequest(request) << text;
-            if (localcloud::CertificateFingerprint(session.serverCertificate().certificate()) != m_lab.fingerprint())
-                return reply;
-            Poco::Net::HTTPResponse response;
-            std::string raw;
-            Poco::StreamCopier::copyToString(session.receiveResponse(response), raw);
-            localcloud::ParseJsonText(raw, reply);
-        } catch (const Poco::Exception&) {
-        }
-        return reply;
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (!token.empty())
+            headers.emplace_back("Authorization", "Bearer " + token);
+        const std::string text = Text(body);
+        return km::test::LabRequest(m_lab, m_lab.net().ns('x'), "POST", path, &text, headers, 15).body;
     }
     Json::Value script(const std::string& op, const Json::Value& body) { return m_lab.script(op, body); }
 
@@ -150,69 +130,26 @@ private:
         m_ready = true;
     }
 
-    km::test::CloudLab m_lab{[] {
-        km::test::NetLab::Options o;
-        o.hosts = "cx";
-        o.prefix = "ky";
-        o.subnet = 229;
-        o.firstAddress = 1;
-        return o;
-    }()};
+    km::test::CloudLab m_lab{"cx", "ky", 229};
     bool m_ready = false;
 };
 
 // A WebSocket from the callers' namespace.
-class Socket {
+class Socket : public km::test::LabSocket {
 public:
     Socket(Lab& lab, const std::string& path, const std::string& bearer = {})
+        : LabSocket(lab.net().ns('x'), lab.host(), lab.port(), path, bearer)
     {
-        InNamespace in(lab.net().ns('x'));
-        if (!in.ok())
-            return;
-        try {
-            Poco::Net::Context::Ptr context =
-                new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", Poco::Net::Context::VERIFY_NONE);
-            Poco::Net::HTTPSClientSession session(lab.host(), static_cast<Poco::UInt16>(lab.port()), context);
-            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
-            if (!bearer.empty())
-                request.set("Authorization", "Bearer " + bearer);
-            Poco::Net::HTTPResponse response;
-            m_ws = std::make_unique<Poco::Net::WebSocket>(session, request, response);
-        } catch (const Poco::Exception&) {
-            m_ws.reset();
-        }
     }
-    bool open() const { return m_ws != nullptr; }
-    void send(const Json::Value& message)
-    {
-        if (!m_ws)
-            return;
-        const std::string text = Text(message);
-        try {
-            m_ws->sendFrame(text.data(), static_cast<int>(text.size()));
-        } catch (const Poco::Exception&) {
-            m_ws.reset();
-        }
-    }
+    void send(const Json::Value& message) { sendText(Text(message)); }
     // The next frame (null when the socket closed or was silent for 20 s).
     Json::Value next()
     {
-        while (m_ws) {
-            try {
-                m_ws->setReceiveTimeout(Poco::Timespan(20, 0));
-                char buffer[65536];
-                int flags = 0;
-                const int n = m_ws->receiveFrame(buffer, sizeof buffer, flags);
-                if (n <= 0 || (flags & Poco::Net::WebSocket::FRAME_OP_BITMASK) == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
-                    m_ws.reset();
-                    break;
-                }
-                Json::Value frame;
-                if (localcloud::ParseJsonText(std::string(buffer, static_cast<size_t>(n)), frame) && frame.isObject())
-                    return frame;
-            } catch (const Poco::Exception&) {
-                m_ws.reset();
-            }
+        std::string text;
+        while (receive(text)) {
+            Json::Value frame;
+            if (localcloud::ParseJsonText(text, frame) && frame.isObject())
+                return frame;
         }
         return Json::Value();
     }
@@ -229,9 +166,6 @@ public:
         }
         return {};
     }
-
-private:
-    std::unique_ptr<Poco::Net::WebSocket> m_ws;
 };
 
 // A signalling socket of `u` joined to the meeting its lookup names; null
@@ -320,22 +254,9 @@ Speech Start(Lab& lab, const std::string& key, const std::string& region)
     return s;
 }
 
-class SpeechAttack : public ::testing::Test {
+class SpeechAttack : public km::test::CloudLabTest<Lab> {
 protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root: network namespaces";
-        ASSERT_TRUE(lab().ready()) << lab().why();
-    }
-    static Lab& lab() { return Lab::get(); }
-    static std::string phone()
-    {
-        static int next = 0;
-        char text[32];
-        std::snprintf(text, sizeof text, "1371%03d%04d", static_cast<int>(::getpid() % 1000), ++next % 10000);
-        return text;
-    }
+    static std::string phone() { return CloudLabTest::phone("1371"); }
     static std::string number() { return "5" + phone().substr(4); }
 };
 

@@ -289,28 +289,14 @@ private:
         m_ready = true;
     }
 
-    km::test::CloudLab m_lab{[] {
-        km::test::NetLab::Options o;
-        o.hosts = "cx";
-        o.prefix = "ks";
-        o.subnet = 219;
-        o.firstAddress = 1;
-        return o;
-    }()};
+    km::test::CloudLab m_lab{"cx", "ks", 219};
     bool m_ready = false;
     std::string m_victim;
     std::vector<std::string> m_attackers;
 };
 
-class Starve : public ::testing::Test {
+class Starve : public km::test::CloudLabTest<Lab> {
 protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root: network namespaces";
-        ASSERT_TRUE(lab().ready()) << lab().why();
-    }
-    static Lab& lab() { return Lab::get(); }
     static std::string phone()
     {
         static int next = 0;

@@ -2,7 +2,7 @@
 // members that said they tell what they take are counted by what they take,
 // the others as taking it.
 
-#include "cloudlogin.h"
+#include "janus_fixture.h"
 #include "wire/cloudhttp.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"
@@ -23,51 +23,29 @@ namespace {
 class Seat {
 public:
     // `tells`: its entry says it tells what it takes.
-    Seat(int port, const std::string& room, const std::string& userId, bool tells)
-        : m_conn([this](const std::string& text) { onText(text); }, [](bool) {})
+    Seat(int port, const std::string& room, const std::string& userId, bool tells) : m_member(port)
     {
-        std::string error;
-        const bool opened = m_conn.open("ws://127.0.0.1:" + std::to_string(port) + "/media", 5000, &error, 0,
-                                        localcloud::BearerHeader(MediaRoomKey(port, room)));
-        EXPECT_TRUE(opened) << error;
-        Json::Value enter;
-        enter["type"] = "enter";
-        enter["room"] = room;
-        enter["userId"] = userId;
-        enter["userName"] = userId;
+        Json::Value more(Json::objectValue);
         if (tells)
-            enter["watchNotices"] = true;
-        send(enter);
+            more["watchNotices"] = true;
         // The room's first entry starts the SFU, which a busy machine takes seconds to bring up.
-        const auto entered = next("entered", 30000);
-        m_entered = entered && (*entered)["code"].asInt() == 0;
+        const Json::Value entered = m_member.enter(room, userId, 30000, more);
+        m_entered = entered.isObject() && entered.get("code", -1).asInt() == 0;
     }
     bool entered() const { return m_entered; }
-    void send(const Json::Value& message) { m_conn.send(localcloud::ToJsonText(message)); }
     void take(const std::string& sender, const char* video)
     {
         Json::Value s;
         s["type"] = "subscribe";
         s["userId"] = sender;
         s["video"] = video;
-        send(s);
+        m_member.send(s);
         EXPECT_TRUE(next("subscribed"));
     }
     // The next frame of `type` not taken before.
     std::optional<Json::Value> next(const std::string& type, int timeoutMs = 5000)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        std::optional<Json::Value> found;
-        m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            for (auto it = m_texts.begin(); it != m_texts.end(); ++it)
-                if ((*it)["type"].asString() == type) {
-                    found = *it;
-                    m_texts.erase(it);
-                    return true;
-                }
-            return false;
-        });
-        return found;
+        return m_member.waitFor(type, timeoutMs);
     }
     // What the cloud told of the small stream since last asked, once it
     // answered a probe sent now (so that it handled everything before):
@@ -77,7 +55,7 @@ public:
         Json::Value probe;
         probe["type"] = "probe";
         probe["seq"] = ++m_probes;
-        send(probe);
+        m_member.send(probe);
         EXPECT_TRUE(next("probed"));
         std::string all;
         while (auto w = next("watched", 0))
@@ -86,21 +64,9 @@ public:
     }
 
 private:
-    void onText(const std::string& text)
-    {
-        Json::Value v;
-        if (!localcloud::ParseJsonText(text, v))
-            return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_texts.push_back(v);
-        m_cond.notify_all();
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    std::vector<Json::Value> m_texts;
+    janustest::Member m_member;
     int m_probes = 0;
     bool m_entered = false;
-    localcloud::WsConnection m_conn;
 };
 
 } // namespace

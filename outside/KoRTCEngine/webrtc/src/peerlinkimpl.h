@@ -489,6 +489,8 @@ struct PeerLink::Impl {
     // has the far end offer one.
     void newConnection(int64_t now);
     void makeOffer(Gen* gen);
+    // The reply to create-offer / create-answer: set locally and handed out.
+    static void takeLocalDescription(GstPromise* reply, Gen* gen, const char* type);
     void applyRemote(const std::string& type, const std::string& sdp);
     void flushCandidates(Gen* gen);
     void pollStats(Gen* gen);

@@ -5,40 +5,45 @@
 
 namespace kortc::webrtc {
 
+void PeerLink::Impl::takeLocalDescription(GstPromise* p, Gen* g, const char* type)
+{
+    const Inside inside(g);
+    if (!inside) {
+        gst_promise_unref(p);
+        return;
+    }
+    const std::string kind(type);
+    const GstStructure* reply = gst_promise_get_reply(p);
+    GstWebRTCSessionDescription* desc = nullptr;
+    if (reply && gst_structure_has_field(reply, type))
+        gst_structure_get(reply, type, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &desc, nullptr);
+    gst_promise_unref(p);
+    if (!desc || g->dead.load()) {
+        if (desc)
+            gst_webrtc_session_description_free(desc);
+        else
+            g->owner->log("no " + kind + " made");
+        return;
+    }
+    if (kind == "answer")
+        KeepTransportFeedback(g->webrtc, desc->sdp);
+    gchar* text = gst_sdp_message_as_text(desc->sdp);
+    std::string sdp(text);
+    g_free(text);
+    Impl* self = g->owner;
+    // Handed out before any candidate can be (they follow the local description).
+    self->post([self, g, kind, sdp] {
+        if (!g->dead.load() && self->cb.localDescription)
+            self->cb.localDescription(kind, sdp);
+    });
+    g_signal_emit_by_name(g->webrtc, "set-local-description", desc, nullptr);
+    gst_webrtc_session_description_free(desc);
+}
+
 void PeerLink::Impl::makeOffer(Gen* g)
 {
     GstPromise* promise = gst_promise_new_with_change_func(
-        [](GstPromise* p, gpointer data) {
-            auto* g = static_cast<Gen*>(data);
-            const Inside inside(g);
-            if (!inside) {
-                gst_promise_unref(p);
-                return;
-            }
-            const GstStructure* reply = gst_promise_get_reply(p);
-            GstWebRTCSessionDescription* offer = nullptr;
-            if (reply && gst_structure_has_field(reply, "offer"))
-                gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer, nullptr);
-            gst_promise_unref(p);
-            if (!offer || g->dead.load()) {
-                if (offer)
-                    gst_webrtc_session_description_free(offer);
-                else
-                    g->owner->log("no offer made");
-                return;
-            }
-            gchar* text = gst_sdp_message_as_text(offer->sdp);
-            std::string sdp(text);
-            g_free(text);
-            Impl* self = g->owner;
-            // Handed out before any candidate can be (they follow the local description).
-            self->post([self, g, sdp] {
-                if (!g->dead.load() && self->cb.localDescription)
-                    self->cb.localDescription("offer", sdp);
-            });
-            g_signal_emit_by_name(g->webrtc, "set-local-description", offer, nullptr);
-            gst_webrtc_session_description_free(offer);
-        },
+        [](GstPromise* p, gpointer data) { takeLocalDescription(p, static_cast<Gen*>(data), "offer"); },
         g, nullptr);
     g_signal_emit_by_name(g->webrtc, "create-offer", nullptr, promise);
 }
@@ -149,35 +154,7 @@ void PeerLink::Impl::applyRemote(const std::string& type, const std::string& sdp
                 g_array_unref(list);
             GstPromise* answer = gst_promise_new_with_change_func(
                 [](GstPromise* p, gpointer data) {
-                    auto* g = static_cast<Gen*>(data);
-                    const Inside inside(g);
-                    if (!inside) {
-                        gst_promise_unref(p);
-                        return;
-                    }
-                    const GstStructure* reply = gst_promise_get_reply(p);
-                    GstWebRTCSessionDescription* desc = nullptr;
-                    if (reply && gst_structure_has_field(reply, "answer"))
-                        gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &desc, nullptr);
-                    gst_promise_unref(p);
-                    if (!desc || g->dead.load()) {
-                        if (desc)
-                            gst_webrtc_session_description_free(desc);
-                        else
-                            g->owner->log("no answer made");
-                        return;
-                    }
-                    KeepTransportFeedback(g->webrtc, desc->sdp);
-                    gchar* text = gst_sdp_message_as_text(desc->sdp);
-                    std::string sdp(text);
-                    g_free(text);
-                    Impl* self = g->owner;
-                    self->post([self, g, sdp] {
-                        if (!g->dead.load() && self->cb.localDescription)
-                            self->cb.localDescription("answer", sdp);
-                    });
-                    g_signal_emit_by_name(g->webrtc, "set-local-description", desc, nullptr);
-                    gst_webrtc_session_description_free(desc);
+                    takeLocalDescription(p, static_cast<Gen*>(data), "answer");
                 },
                 g, nullptr);
             g_signal_emit_by_name(g->webrtc, "create-answer", nullptr, answer);

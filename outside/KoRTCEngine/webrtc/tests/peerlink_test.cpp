@@ -3,6 +3,7 @@
 // subscriber's key-frame requests reach the publisher.
 
 #include "KoRTCWebRtc/peerlink.h"
+#include "linkpair.h"
 #include "mediasource.h"
 #include "../src/videorepair.h"
 
@@ -80,19 +81,11 @@ protected:
         ASSERT_TRUE(m_decoder.Open());
         ASSERT_TRUE(m_audioDecoder.Open());
 
-        PeerLinkConfig pub;
-        pub.role = Role::Offerer;
-        pub.send = {StreamKind::CameraBig, StreamKind::Audio};
-        PeerLinkConfig sub;
-        sub.role = Role::Answerer;
-        sub.splitReports = false; // a direct link
-        sub.receive = {StreamKind::CameraBig, StreamKind::Audio};
+        const PeerLinkConfig pub = test::PublisherConfig();
+        const PeerLinkConfig sub = test::SubscriberConfig();
 
         PeerLinkCallbacks pc;
-        pc.localDescription = [this](const std::string& type, const std::string& sdp) {
-            m_sub->SetRemoteDescription(type, sdp);
-        };
-        pc.localCandidate = [this](unsigned mline, const std::string& c) { m_sub->AddRemoteCandidate(mline, c); };
+        test::HandOver(pc, m_sub);
         pc.keyFrameRequest = [this](StreamKind kind) {
             std::lock_guard<std::mutex> lock(m_keyMutex);
             m_keyRequests.emplace_back(kind, NowUs());
@@ -100,10 +93,7 @@ protected:
                 m_video.RequestKeyFrame();
         };
         PeerLinkCallbacks sc;
-        sc.localDescription = [this](const std::string& type, const std::string& sdp) {
-            m_pub->SetRemoteDescription(type, sdp);
-        };
-        sc.localCandidate = [this](unsigned mline, const std::string& c) { m_pub->AddRemoteCandidate(mline, c); };
+        test::HandOver(sc, m_pub);
         sc.frame = [this](const ReceivedFrame& f) { onFrame(f); };
         m_pub = std::make_unique<PeerLink>(pub, pc);
         m_sub = std::make_unique<PeerLink>(sub, sc);
@@ -370,8 +360,7 @@ TEST(LinkLines, AKeyFrameAskedOnOneLineReachesThatStreamAlone)
     sc.splitReports = false; // a direct link
     sc.receive = pc.send;
     PeerLinkCallbacks pcb, scb;
-    pcb.localDescription = [&](const std::string& type, const std::string& sdp) { sub->SetRemoteDescription(type, sdp); };
-    pcb.localCandidate = [&](unsigned mline, const std::string& c) { sub->AddRemoteCandidate(mline, c); };
+    test::HandOver(pcb, sub);
     // Answered as an encoder would: the pictures made before the connection
     // was up never left, and without an answer the first key frame came
     // only with the encoder's own, ten seconds in.
@@ -382,8 +371,7 @@ TEST(LinkLines, AKeyFrameAskedOnOneLineReachesThatStreamAlone)
         asked.emplace_back(kind, NowUs());
         cv.notify_all();
     };
-    scb.localDescription = [&](const std::string& type, const std::string& sdp) { pub->SetRemoteDescription(type, sdp); };
-    scb.localCandidate = [&](unsigned mline, const std::string& c) { pub->AddRemoteCandidate(mline, c); };
+    test::HandOver(scb, pub);
     scb.frame = [&](const ReceivedFrame& f) {
         std::lock_guard<std::mutex> lock(mutex);
         framesOn[f.mline]++;

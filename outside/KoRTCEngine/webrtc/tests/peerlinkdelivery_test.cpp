@@ -3,6 +3,7 @@
 // stream it let go of says so, even when that frame comes long after.
 
 #include "KoRTCWebRtc/peerlink.h"
+#include "linkpair.h"
 #include "mediasource.h"
 
 #include <gtest/gtest.h>
@@ -42,27 +43,16 @@ protected:
         const auto missing = PeerLink::MissingElements();
         if (!missing.empty())
             GTEST_SKIP() << "GStreamer lacks " << missing.front() << " (scripts/install-deps.sh installs it)";
-        PeerLinkConfig pub;
-        pub.role = Role::Offerer;
-        pub.send = {StreamKind::CameraBig, StreamKind::Audio};
-        PeerLinkConfig sub;
-        sub.role = Role::Answerer;
-        sub.splitReports = false; // a direct link
-        sub.receive = {StreamKind::CameraBig, StreamKind::Audio};
+        const PeerLinkConfig pub = test::PublisherConfig();
+        const PeerLinkConfig sub = test::SubscriberConfig();
         PeerLinkCallbacks pc;
-        pc.localDescription = [this](const std::string& type, const std::string& sdp) {
-            m_sub->SetRemoteDescription(type, sdp);
-        };
-        pc.localCandidate = [this](unsigned mline, const std::string& c) { m_sub->AddRemoteCandidate(mline, c); };
+        test::HandOver(pc, m_sub);
         pc.keyFrameRequest = [this](StreamKind kind) {
             if (kind == StreamKind::CameraBig)
                 m_wantKey = true;
         };
         PeerLinkCallbacks sc;
-        sc.localDescription = [this](const std::string& type, const std::string& sdp) {
-            m_pub->SetRemoteDescription(type, sdp);
-        };
-        sc.localCandidate = [this](unsigned mline, const std::string& c) { m_pub->AddRemoteCandidate(mline, c); };
+        test::HandOver(sc, m_pub);
         sc.frame = [this](const ReceivedFrame& f) { onFrame(f); };
         m_pub = std::make_unique<PeerLink>(pub, pc);
         m_sub = std::make_unique<PeerLink>(sub, sc);
