@@ -245,11 +245,27 @@ void RateController::OnProbeReading(const ProbeReading& r)
         // (the link widened), the next cluster waits its interval: taken as
         // room, a reading a few per cent over the last one would send the
         // next cluster soon into the same full link.
-        m_capacityBps = r.receivedBps;
+        // Through a burst allowance, the first of its packets came at the
+        // cluster's pace and the rest at the link's: together they read
+        // above where the link gives way. Once a bucket was seen, one such
+        // reading past the give-way rate known moves it only a little (a
+        // link that widened a little is found over a few clusters; one that
+        // widened much lets a cluster through whole).
+        const double known = m_capacityBps > 0 ? m_capacityBps : watching() ? m_watchedCapacityBps : 0.0;
+        // While watched, a reading under the estimate the proof raised says
+        // the link is not as wide as that.
+        const bool narrower = watching() && r.receivedBps < m_estimate;
+        const bool bucket = m_bucketStrikes > 0 || narrower;
+        const bool above = bucket && known > 0 && r.receivedBps > kForgetCapacityAbove * known;
+        const double gaveWay = above ? kForgetCapacityAbove * known : r.receivedBps;
+        m_capacityBps = gaveWay;
         m_boundedProbeMs = -1;
-        const double steady = std::min(kSteadyShare * r.receivedBps, double(m_probe.bps));
-        const bool widened = steady >= kProbeFoundRoom * m_estimate;
-        if (steady > m_estimate)
+        if (narrower)
+            m_bucketStrikes = std::min(m_bucketStrikes + 1, kBucketStrikesMost);
+        m_watchSinceMs = -1;
+        const double steady = std::min(kSteadyShare * gaveWay, double(m_probe.bps));
+        const bool widened = !above && steady >= kProbeFoundRoom * m_estimate;
+        if (steady > m_estimate && !above)
             m_probeRaisedMs = r.atMs;
         m_estimate = std::clamp(steady, double(m_config.minBps + m_config.audioBps),
                                 double(m_config.maxBps + m_config.audioBps));
@@ -282,16 +298,28 @@ bool RateController::probeBounded(int64_t atMs, double taken, double carried)
     if (m_capacityBps <= 0 || taken <= kProbePastGiveWay * m_capacityBps)
         return false;
     const bool standing = m_boundedProbeMs >= 0 && m_lastDecreaseMs < m_boundedProbeMs;
-    if (standing && atMs - m_boundedProbeMs >= kProbeConfirmAfterMs) {
-        // Confirmed: the link widened.
-        if (carried > kForgetCapacityAbove * m_capacityBps)
+    // Each queue that followed such a confirmation before makes the next wait
+    // longer: the bucket refills while the encoders leave it room.
+    const int64_t confirmAfterMs = kProbeConfirmAfterMs << std::min(m_bucketStrikes, kBucketStrikesMost);
+    if (standing && atMs - m_boundedProbeMs >= confirmAfterMs) {
+        // Confirmed: the link widened, unless the queue says otherwise soon.
+        if (carried > kForgetCapacityAbove * m_capacityBps) {
+            watchForgotten(atMs, m_capacityBps);
             m_capacityBps = 0;
+        }
         m_boundedProbeMs = -1;
         return false;
     }
     if (!standing)
         m_boundedProbeMs = atMs;
     return true;
+}
+
+void RateController::watchForgotten(int64_t nowMs, double capacityBps)
+{
+    m_watchedCapacityBps = capacityBps;
+    m_watchSinceMs = nowMs;
+    m_watchExcessBits = 0;
 }
 
 void RateController::endProbe(bool carried)
@@ -372,6 +400,19 @@ void RateController::update(int64_t nowMs, double receivedBps)
     const int64_t dtMs = m_lastUpdateMs < 0 ? 0 : std::clamp<int64_t>(nowMs - m_lastUpdateMs, 0, kLongestStepMs);
     m_lastUpdateMs = std::max(m_lastUpdateMs, nowMs);
 
+    // A forgotten give-way rate is proven gone once the far end got more past
+    // it than a burst allowance holds; a still picture never sends that
+    // much, and after a while the watch ends without.
+    if (watching()) {
+        m_watchExcessBits += std::max(0.0, receivedBps - m_watchedCapacityBps) * double(dtMs) / 1000.0;
+        if (m_watchExcessBits >= kBucketProofBits) {
+            m_watchSinceMs = -1;
+            m_bucketStrikes = 0;
+        } else if (nowMs - m_watchSinceMs >= kWatchMostMs) {
+            m_watchSinceMs = -1;
+        }
+    }
+
     // A probe's own queue drains when the cluster ends: it says only that
     // the link has no more room, which the probe's result tells.
     const bool probeQueue = m_probe.id != 0 && nowMs <= m_probe.atMs + m_probe.durationMs + responseMs() + kProbeSlackMs;
@@ -413,6 +454,13 @@ void RateController::update(int64_t nowMs, double receivedBps)
             const double full = latest > 0 ? std::clamp(latest, least * base, base) : base;
             if (first || m_capacityBps <= 0)
                 m_capacityBps = m_capacityBps > 0 ? (1.0 - kGiveWayBlend) * m_capacityBps + kGiveWayBlend * full : full;
+            if (watching()) {
+                // The queue came before the link proved wider: a burst
+                // allowance let the clusters through. Its arrivals say where
+                // the link gives way; the next proof waits longer.
+                m_bucketStrikes = std::min(m_bucketStrikes + 1, kBucketStrikesMost);
+                m_watchSinceMs = -1;
+            }
             if (first) {
                 // After a drop the link is probed again soon: a cut may have
                 // been a moment's, and a link that narrowed may widen.
@@ -440,6 +488,7 @@ void RateController::update(int64_t nowMs, double receivedBps)
             if (m_widerSinceMs < 0)
                 m_widerSinceMs = nowMs;
             if (nowMs - m_widerSinceMs >= kForgetCapacityAfterMs) {
+                watchForgotten(nowMs, m_capacityBps);
                 m_capacityBps = 0;
                 m_widerSinceMs = -1;
             }
@@ -536,7 +585,11 @@ void RateController::chooseStep(int64_t nowMs)
         if (m_aboveSinceMs < 0)
             m_aboveSinceMs = nowMs;
         const bool probed = m_probeRaisedMs >= m_aboveSinceMs - kStepUpAfterMs;
-        if (nowMs - m_aboveSinceMs >= (probed ? kStepUpAfterProbeMs : kStepUpAfterMs)) {
+        // Once a bucket was seen, a larger size's key frame into a link it
+        // only seemed to widen froze the picture: it waits for the proof (the
+        // time still counts).
+        const bool unproven = watching() && m_bucketStrikes > 0;
+        if (!unproven && nowMs - m_aboveSinceMs >= (probed ? kStepUpAfterProbeMs : kStepUpAfterMs)) {
             --m_step;
             while (probed && m_step > 0 && double(target) >= kStepUpMargin * NeededBps(m_steps[m_step - 1]))
                 --m_step;

@@ -60,6 +60,9 @@ constexpr double kProbePastGiveWay = 1.25;         // of the give-way rate, the 
 constexpr int64_t kProbeConfirmAfterMs = 2000;     // ...until a second one this long after, with no cut between, confirms it
 constexpr double kForgetCapacityAbove = 1.1;       // the far end got this share of the give-way rate and more...
 constexpr int64_t kForgetCapacityAfterMs = 2000;   // ...for this long (past a burst allowance): the link widened
+constexpr double kBucketProofBits = 64000 * 8;     // once forgotten, the far end gets this past it before it counts...
+constexpr int64_t kWatchMostMs = 6000;             // ...or this long passes; once a bucket was seen, no larger size meanwhile
+constexpr int kBucketStrikesMost = 2;              // a queue while watched doubles the next proof's wait, up to 4 times
 
 // ---- the pace -------------------------------------------------------------------------------------------------------
 constexpr double kPaceFactor = 2.5;                // of the target, a burst's pace on a link that never gave way

@@ -157,6 +157,32 @@ TEST(RateControllerProbe, ABucketsAllowanceDoesNotLiftTheRatePastTheCap)
     }
 }
 
+// Encoders that leave a quarter of their target unused let the bucket
+// refill between clusters, and a second cluster through it whole "confirms"
+// a wider link: the estimate went to twice the cap, and the queue the media
+// then built stood over 100 ms for 1.6-3.1 s of 30 s. Once the queue shows
+// before the far end got more past the old rate than a bucket holds, the
+// rate goes back to it, and the next proof waits longer.
+TEST(RateControllerProbe, AQueueSoonAfterAConfirmedClusterRestoresTheCap)
+{
+    struct Case {
+        const char* name;
+        double rateBps, bucketBytes;
+    } cases[] = {
+        {"300 kbit/s, 15 kB bucket", 300000, 15000},
+        {"300 kbit/s, 64 kB bucket", 300000, 64000},
+        {"1 Mbit/s, 15 kB bucket", 1000000, 15000},
+        {"1 Mbit/s, 64 kB bucket", 1000000, 64000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BucketRun r = RunBucket(c.rateBps, c.bucketBytes, 40, 0.75);
+        std::printf("%s, a quarter unused: queue at most %.0f ms, %d steps over 100 ms\n", c.name, r.worstQueueMs,
+                    r.queuedSteps);
+        EXPECT_LE(r.queuedSteps, 12) << "the queue stood over 100 ms for " << r.queuedSteps * 100 << " ms of 30 s";
+    }
+}
+
 // A cap lifted: the clusters past where the link gave way are confirmed by
 // the next one, and the estimate finds the wider link within seconds, a
 // still picture (whose media never fills the estimate) too.

@@ -133,6 +133,8 @@ private:
     bool probeBounded(int64_t atMs, double taken, double carried);
     // The encoders would use more than the estimate gives them.
     bool capped() const;
+    void watchForgotten(int64_t nowMs, double capacityBps);
+    bool watching() const { return m_watchSinceMs >= 0; }
 
     RateControllerConfig m_config;
     QosPreference m_preference = QosPreference::Clarity;
@@ -171,6 +173,13 @@ private:
     int64_t m_pastRepairSinceMs = -1;  // loss past what the repair covers since then
     int64_t m_widerSinceMs = -1;       // the far end got well past the give-way rate since then
     int64_t m_boundedProbeMs = -1;     // a cluster came through whole past the give-way rate then, unconfirmed
+    // A give-way rate forgotten on a short proof (a cluster, two seconds'
+    // delivery) that a burst allowance could have given: watched until the
+    // far end got more past it than a bucket holds.
+    double m_watchedCapacityBps = 0;
+    int64_t m_watchSinceMs = -1;
+    double m_watchExcessBits = 0;
+    int m_bucketStrikes = 0;           // queues that came while watched: the next proof waits longer
     int64_t m_stepChangedMs = -1000000;
     int64_t m_aboveSinceMs = -1;       // the estimate has been enough for the step above since then
     double m_rttMs = 100;
