@@ -1,7 +1,6 @@
 // What the render hub keeps of a stream's pictures between its frames.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,19 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "mallocfigures.h"
 #include "renderhub.h"
 
 namespace {
 
 using kortc::RenderHub;
 
-// Bytes malloc has handed out and not taken back, in every arena and in
-// blocks of their own.
-size_t InUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
+using kortc::test::InUse;
 
 class Counter final : public IKoCloudRTCVideoRenderCallback {
 public:
@@ -44,6 +38,8 @@ public:
 
 TEST(RenderHubMemoryTest, AStreamHoldsNoPictureOnceItsCallbackDrewIt)
 {
+    if (*kortc::test::WhyNoMallocFigures())
+        GTEST_SKIP() << kortc::test::WhyNoMallocFigures();
     constexpr uint32_t kWidth = 1280, kHeight = 720;
     std::vector<char> bytes(size_t(kWidth) * kHeight * 3 / 2);
     KoCloudRTCVideoFrame frame{};

@@ -2,13 +2,13 @@
 // camera line from one stream to the other.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "videocodec.h"
+#include "mallocfigures.h"
 #include "videoreceivestream.h"
 
 namespace {
@@ -43,13 +43,7 @@ std::vector<EncodedVideo> Encoded(int count, int width, int height, int64_t firs
     return out;
 }
 
-// Bytes malloc has handed out and not taken back, in every arena and in
-// blocks of their own.
-size_t InUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
+using kortc::test::InUse;
 
 struct Stream {
     std::atomic<int64_t> now{10 * kSecond};
@@ -74,6 +68,8 @@ struct Stream {
 
 TEST(VideoReceiveMemoryTest, TheCameraStreamLeftKeepsNoDecodedPictures)
 {
+    if (*kortc::test::WhyNoMallocFigures())
+        GTEST_SKIP() << kortc::test::WhyNoMallocFigures();
     const std::vector<EncodedVideo> big = Encoded(6, 1280, 720, kSecond);
     const std::vector<EncodedVideo> small = Encoded(6, 320, 180, 2 * kSecond);
     const std::vector<EncodedVideo> bigAgain = Encoded(3, 1280, 720, 3 * kSecond);
