@@ -7,6 +7,7 @@
 #include "twohostsfixture.h"
 
 #include <wire/cloudhttp.h>
+#include <wire/jsonread.h>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ protected:
             Json::Value connect;
             connect["CMDNO"] = "connect";
             connect["Token"] = token;
-            m_open = m_open && command(connect).get("Result", -1).asInt() == 0;
+            m_open = m_open && localcloud::jsonread::Int(command(connect), "Result", -1) == 0;
         }
         bool ok() const { return m_open; }
         Json::Value command(const Json::Value& data)
@@ -112,7 +113,7 @@ protected:
             if (!localcloud::ParseJsonText(text, m) || !m.isMember("reply"))
                 return;
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_replies[m["reply"].asInt()] = m["data"];
+            m_replies[localcloud::jsonread::Int32(m, "reply", -1)] = localcloud::jsonread::Member(m, "data");
             m_cond.notify_all();
         }
         bool m_open = false;
@@ -133,11 +134,11 @@ TEST_P(PlainMemberTest, ItsClearAllSwitchAndSnapshotAreRefusedAndChangeNoBoard)
         // Where the presenter draws: its room, board and page.
         Json::Value drawn;
         for (const auto& q : m_script->requests("board:room.board.operation"))
-            if (q["body"]["Type"].asString() == "switchpage" || q["body"]["Type"].asString() == "vector")
+            if (localcloud::jsonread::Text(localcloud::jsonread::Object(q, "body"), "Type") == "switchpage" || localcloud::jsonread::Text(localcloud::jsonread::Object(q, "body"), "Type") == "vector")
                 drawn = q["body"];
         std::string room;
         for (const auto& q : m_script->requests("board:room.join"))
-            room = q["body"]["RoomCode"].asString();
+            room = localcloud::jsonread::Text(localcloud::jsonread::Object(q, "body"), "RoomCode");
         ASSERT_FALSE(room.empty());
         ASSERT_TRUE(drawn.isObject());
         Member member(m_server.port(), *m_script, "100077");
@@ -145,19 +146,19 @@ TEST_P(PlainMemberTest, ItsClearAllSwitchAndSnapshotAreRefusedAndChangeNoBoard)
         Json::Value join;
         join["CMDNO"] = "room.join";
         join["RoomCode"] = room;
-        ASSERT_EQ(member.command(join).get("Result", -1).asInt(), 0);
-        const std::string presenter = drawn["sender"].asString();
+        ASSERT_EQ(localcloud::jsonread::Int(member.command(join), "Result", -1), 0);
+        const std::string presenter = localcloud::jsonread::Text(drawn, "sender");
         // Even with editing opened to everyone, which lets it draw its own:
         // the room's owner opens it (the member may not).
         Json::Value edit;
         edit["CMDNO"] = "room.board.edit.change";
         edit["RoomCode"] = room;
         edit["OpenEdit"] = true;
-        EXPECT_EQ(member.command(edit).get("Result", -1).asInt(), 1004);
+        EXPECT_EQ(localcloud::jsonread::Int(member.command(edit), "Result", -1), 1004);
         Member owner(m_server.port(), *m_script, presenter);
         ASSERT_TRUE(owner.ok());
-        ASSERT_EQ(owner.command(join).get("Result", -1).asInt(), 0);
-        ASSERT_EQ(owner.command(edit).get("Result", -1).asInt(), 0);
+        ASSERT_EQ(localcloud::jsonread::Int(owner.command(join), "Result", -1), 0);
+        ASSERT_EQ(localcloud::jsonread::Int(owner.command(edit), "Result", -1), 0);
         const struct {
             const char* type;
             std::string content;
@@ -179,7 +180,7 @@ TEST_P(PlainMemberTest, ItsClearAllSwitchAndSnapshotAreRefusedAndChangeNoBoard)
             op["Content"] = attack.content;
             // A year ahead: were it kept, it would hide every later record.
             op["TimeStamp"] = static_cast<Json::Int64>(QDateTime::currentMSecsSinceEpoch() + 365LL * 24 * 3600 * 1000);
-            results.push_back(member.command(op).get("Result", -1).asInt());
+            results.push_back(localcloud::jsonread::Int(member.command(op), "Result", -1));
         }
     };
     DrawAndCheckBothBoards(r);
@@ -294,7 +295,7 @@ TEST_P(RoomRolesTest, APlainMembersClearThroughTheGroupIsRefusedByTheBoardsThatK
     r.attack = [&] {
         Json::Value drawn;
         for (const auto& q : m_script->requests("board:room.board.operation"))
-            if (q["body"]["Type"].asString() == "switchpage" || q["body"]["Type"].asString() == "vector")
+            if (localcloud::jsonread::Text(localcloud::jsonread::Object(q, "body"), "Type") == "switchpage" || localcloud::jsonread::Text(localcloud::jsonread::Object(q, "body"), "Type") == "vector")
                 drawn = q["body"];
         ASSERT_TRUE(drawn.isObject());
         presenter = drawn["sender"].asString();
@@ -303,7 +304,7 @@ TEST_P(RoomRolesTest, APlainMembersClearThroughTheGroupIsRefusedByTheBoardsThatK
                 audience = q["body"]["sender"].asString();
         std::string room;
         for (const auto& q : m_script->requests("board:room.join"))
-            room = q["body"]["RoomCode"].asString();
+            room = localcloud::jsonread::Text(localcloud::jsonread::Object(q, "body"), "RoomCode");
         Member member(m_server.port(), *m_script, "100078");
         ASSERT_TRUE(member.ok());
         Json::Value join;

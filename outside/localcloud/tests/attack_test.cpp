@@ -188,7 +188,7 @@ public:
             Json::Value frame;
             localcloud::ParseJsonText(text, frame);
             seen.push_back(frame);
-            if (frame.isObject() && frame["type"].isString() && frame["type"].asString() == type)
+            if (localcloud::jsonread::Text(frame, "type") == type)
                 return seen;
         }
         return {};

@@ -204,7 +204,7 @@ public:
         d["WBID"] = 1001;
         d["PageNO"] = page;
         d["Start"] = 0;
-        return command(d)["VecList"].asString();
+        return localcloud::jsonread::Text(command(d), "VecList");
     }
     // The notifications relayed to this socket so far, as text.
     std::string notices()

@@ -38,13 +38,13 @@ inline CloudLogin SignInForReal(const std::string& phone, const std::string& nic
         return login;
     }
     const Json::Value& r = reply["response"];
-    if (r.get("resultCode", -1).asInt() != 0) {
+    if (localcloud::jsonread::Int(r, "resultCode", -1) != 0) {
         std::fprintf(stderr, "sign-in of %s refused: %s\n", phone.c_str(), localcloud::ToJsonText(r).c_str());
         return login;
     }
-    login.customer = std::atoll(r.get("customerId", "0").asCString());
-    login.token = r.get("accessToken", "").asString();
-    login.refreshToken = r.get("refreshToken", "").asString();
+    login.customer = std::atoll(localcloud::jsonread::ScalarText(r, "customerId", "0").c_str());
+    login.token = localcloud::jsonread::Text(r, "accessToken");
+    login.refreshToken = localcloud::jsonread::Text(r, "refreshToken");
     return login;
 }
 
@@ -57,8 +57,9 @@ inline CloudLogin GuestSignIn(const std::string& device)
     Json::Value reply;
     if (localcloud::PostJson("/account/anonymous", body, reply, 10000) != 200)
         return login;
-    login.customer = std::atoll(reply["response"].get("customerId", "0").asCString());
-    login.token = reply["response"].get("accessToken", "").asString();
+    const Json::Value& r = localcloud::jsonread::Object(reply, "response");
+    login.customer = std::atoll(localcloud::jsonread::ScalarText(r, "customerId", "0").c_str());
+    login.token = localcloud::jsonread::Text(r, "accessToken");
     return login;
 }
 
@@ -96,11 +97,12 @@ inline CloudMeeting StartMeetingForReal(const CloudLogin& login, const std::stri
     Json::Value reply;
     if (MeetingCall(login, "getMeetingInfo", body, reply) != 200)
         return m;
-    m.code = reply.get("code", -1).asInt();
-    m.globalId = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "data"), "global_meeting_id");
-    m.key = localcloud::jsonread::Text(localcloud::jsonread::Object(reply, "data"), "meeting_key");
-    m.mediaKey = reply["data"].get("service_key", "").asString();
-    m.boardKey = reply["data"].get("board_service_key", "").asString();
+    const Json::Value& data = localcloud::jsonread::Object(reply, "data");
+    m.code = localcloud::jsonread::Int32(reply, "code", -1);
+    m.globalId = localcloud::jsonread::Text(data, "global_meeting_id");
+    m.key = localcloud::jsonread::Text(data, "meeting_key");
+    m.mediaKey = localcloud::jsonread::Text(data, "service_key");
+    m.boardKey = localcloud::jsonread::Text(data, "board_service_key");
     return m;
 }
 
@@ -138,7 +140,7 @@ inline std::string ImSignatureForReal(const std::string& boardUser)
     if (localcloud::PostJson("/v1/conference/tim/logininfo", Json::Value(Json::objectValue), reply, 10000,
                              {{"token", token}}) != 200)
         return {};
-    return reply.get("user_sig", "").asString();
+    return localcloud::jsonread::Text(reply, "user_sig");
 }
 
 inline std::string MediaRoomKey(int, const std::string& room)

@@ -28,13 +28,13 @@ CloudLogin Guest(const std::string& secret, int* errorCode = nullptr)
     body["device_secret"] = secret;
     Json::Value reply;
     localcloud::PostJson("/account/anonymous", body, reply, 10000);
-    const Json::Value& r = reply["response"];
+    const Json::Value& r = localcloud::jsonread::Object(reply, "response");
     if (errorCode)
         *errorCode = localcloud::jsonread::Int32(r, "errorCode", -1);
     CloudLogin login;
     if (localcloud::jsonread::Int32(r, "resultCode", -1) == 0) {
-        login.customer = std::atoll(r.get("customerId", "0").asCString());
-        login.token = r.get("accessToken", "").asString();
+        login.customer = std::atoll(localcloud::jsonread::ScalarText(r, "customerId", "0").c_str());
+        login.token = localcloud::jsonread::Text(r, "accessToken");
     }
     return login;
 }

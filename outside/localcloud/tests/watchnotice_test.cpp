@@ -4,6 +4,7 @@
 
 #include "janus_fixture.h"
 #include "wire/cloudhttp.h"
+#include "wire/jsonread.h"
 #include "localcloud/localcloudserver.h"
 #include "testsupport/temphome.h"
 
@@ -30,7 +31,7 @@ public:
             more["watchNotices"] = true;
         // The room's first entry starts the SFU, which a busy machine takes seconds to bring up.
         const Json::Value entered = m_member.enter(room, userId, 30000, more);
-        m_entered = entered.isObject() && entered.get("code", -1).asInt() == 0;
+        m_entered = localcloud::jsonread::Int(entered, "code", -1) == 0;
     }
     bool entered() const { return m_entered; }
     void take(const std::string& sender, const char* video)
@@ -59,7 +60,7 @@ public:
         EXPECT_TRUE(next("probed"));
         std::string all;
         while (auto w = next("watched", 0))
-            all += std::string(all.empty() ? "" : ",") + ((*w)["small"].asBool() ? "true" : "false");
+            all += std::string(all.empty() ? "" : ",") + (localcloud::jsonread::Bool(*w, "small") ? "true" : "false");
         return all;
     }
 
@@ -98,7 +99,7 @@ TEST(WatchNotice, APublisherIsToldWhetherAnyoneTakesItsSmallStream)
     // A socket's leave is handled as the cloud sees it close, whenever that is.
     const auto leaveTold = [&] {
         const auto w = a.next("watched");
-        return w ? ((*w)["small"].asBool() ? "true" : "false") : "";
+        return w ? (localcloud::jsonread::Bool(*w, "small") ? "true" : "false") : "";
     };
     b.reset();
     EXPECT_STREQ(leaveTold(), "false") << "the one who took it left";
