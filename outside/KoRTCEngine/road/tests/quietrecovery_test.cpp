@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <thread>
 
 using namespace kortc::road;
@@ -19,42 +22,66 @@ using namespace std::chrono_literals;
 namespace kj = kortc::janus;
 using kortc::road::test::Participant;
 using Clock = std::chrono::steady_clock;
-using kortc::road::test::g_ownNetwork;
+
+namespace {
+
+// Alice sending camera and sound and Bob sending `bobSends`, in a room of a
+// cloud of their own; once each takes the other's camera (Bob's only when he
+// sends), Bob falls silent.
+struct TwoInARoom {
+    TwoInARoom(const char* room, const std::vector<StreamKind>& bobSends) : bob(bobSends, 320)
+    {
+        const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter(room, "alice")["janus"]);
+        const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter(room, "bob")["janus"]);
+        ready = !ea.token.empty() && !eb.token.empty() && alice.start(ea) && bob.start(eb) &&
+                bob.waitFor("alice", StreamKind::CameraBig, 20) &&
+                (bobSends.empty() || alice.waitFor("bob", StreamKind::CameraBig, 20));
+        if (ready && !bobSends.empty()) {
+            bob.silence();
+            std::this_thread::sleep_for(3s); // longer than a link's stall: its silence is known
+        }
+    }
+    // A 30 s outage of UDP into this network, `during` done once Bob knows
+    // of it; when it began and ended.
+    std::pair<Clock::time_point, Clock::time_point> Outage(const std::function<void()>& during = {})
+    {
+        if (!kortc::test::DropIncomingUdp(true))
+            return {};
+        const auto began = Clock::now();
+        const bool told = bob.waitEvent("reconnecting", 1, 10s);
+        if (told && during)
+            during();
+        std::this_thread::sleep_until(began + 30s);
+        const auto ended = Clock::now();
+        if (!kortc::test::DropIncomingUdp(false) || !told)
+            return {};
+        return {began, ended};
+    }
+
+    janustest::Cloud cloud;
+    janustest::Member aliceMedia{cloud.port()}, bobMedia{cloud.port()};
+    Participant alice{{StreamKind::CameraBig, StreamKind::Audio}, 320};
+    Participant bob;
+    bool ready = false;
+};
+
+} // namespace
 
 TEST(QuietRecovery, AQuietMemberIsToldRecoveredOnlyOnceTheUdpIsBack)
 {
-    if (!kortc::webrtc::PeerLink::MissingElements().empty())
-        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
-    if (!g_ownNetwork)
-        GTEST_SKIP() << "needs root for a network namespace of its own (the outage's filter)";
+    if (const std::string why = kortc::road::test::WhyNoOutage(); !why.empty())
+        GTEST_SKIP() << why;
     struct Case {
         const char* room;
         std::vector<StreamKind> bobSends; // and then silent: camera and microphone off
     } cases[] = {{"room-quiet-receiving", {}}, {"room-quiet-silent", {StreamKind::CameraBig, StreamKind::Audio}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.room);
-        janustest::Cloud cloud;
-        janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
-        const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter(c.room, "alice")["janus"]);
-        const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter(c.room, "bob")["janus"]);
-        ASSERT_FALSE(ea.token.empty() || eb.token.empty());
-        Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
-        Participant bob(c.bobSends, 320);
-        ASSERT_TRUE(alice.start(ea));
-        ASSERT_TRUE(bob.start(eb));
-        ASSERT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20));
-        if (!c.bobSends.empty()) {
-            ASSERT_TRUE(alice.waitFor("bob", StreamKind::CameraBig, 20));
-            bob.silence();
-            std::this_thread::sleep_for(3s); // longer than a link's stall: its silence is known
-        }
-
-        ASSERT_TRUE(kortc::test::DropIncomingUdp(true));
-        const auto began = Clock::now();
-        ASSERT_TRUE(bob.waitEvent("reconnecting", 1, 10s));
-        std::this_thread::sleep_until(began + 30s);
-        const auto ended = Clock::now();
-        ASSERT_TRUE(kortc::test::DropIncomingUdp(false));
+        TwoInARoom two(c.room, c.bobSends);
+        ASSERT_TRUE(two.ready) << "the two members did not meet";
+        Participant& bob = two.bob;
+        const auto [began, ended] = two.Outage();
+        ASSERT_NE(began, Clock::time_point()) << "no outage made, or Bob not told of it";
 
         EXPECT_EQ(bob.events("recovered"), 0u)
             << "told recovered " << std::chrono::duration<double>(bob.recoveredAt().front() - began).count()
@@ -75,31 +102,13 @@ TEST(QuietRecovery, AQuietMemberIsToldRecoveredOnlyOnceTheUdpIsBack)
 // return to go by, and nothing before it.
 TEST(QuietRecovery, ASilentMemberLeftAloneIsToldRecoveredOnceItsOwnPathIsBack)
 {
-    if (!kortc::webrtc::PeerLink::MissingElements().empty())
-        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
-    if (!g_ownNetwork)
-        GTEST_SKIP() << "needs root for a network namespace of its own (the outage's filter)";
-    janustest::Cloud cloud;
-    janustest::Member aliceMedia(cloud.port()), bobMedia(cloud.port());
-    const kj::RoomEntry ea = kj::RoomEntryOf(aliceMedia.enter("room-quiet-alone", "alice")["janus"]);
-    const kj::RoomEntry eb = kj::RoomEntryOf(bobMedia.enter("room-quiet-alone", "bob")["janus"]);
-    ASSERT_FALSE(ea.token.empty() || eb.token.empty());
-    Participant alice({StreamKind::CameraBig, StreamKind::Audio}, 320);
-    Participant bob({StreamKind::CameraBig, StreamKind::Audio}, 320);
-    ASSERT_TRUE(alice.start(ea));
-    ASSERT_TRUE(bob.start(eb));
-    ASSERT_TRUE(bob.waitFor("alice", StreamKind::CameraBig, 20));
-    ASSERT_TRUE(alice.waitFor("bob", StreamKind::CameraBig, 20));
-    bob.silence();
-    std::this_thread::sleep_for(3s);
-
-    ASSERT_TRUE(kortc::test::DropIncomingUdp(true));
-    const auto began = Clock::now();
-    ASSERT_TRUE(bob.waitEvent("reconnecting", 1, 10s));
-    alice.leave();
-    std::this_thread::sleep_until(began + 30s);
-    const auto ended = Clock::now();
-    ASSERT_TRUE(kortc::test::DropIncomingUdp(false));
+    if (const std::string why = kortc::road::test::WhyNoOutage(); !why.empty())
+        GTEST_SKIP() << why;
+    TwoInARoom two("room-quiet-alone", {StreamKind::CameraBig, StreamKind::Audio});
+    ASSERT_TRUE(two.ready) << "the two members did not meet";
+    Participant& bob = two.bob;
+    const auto [began, ended] = two.Outage([&] { two.alice.leave(); });
+    ASSERT_NE(began, Clock::time_point()) << "no outage made, or Bob not told of it";
 
     EXPECT_EQ(bob.events("recovered"), 0u)
         << "told recovered " << std::chrono::duration<double>(bob.recoveredAt().front() - began).count()

@@ -23,15 +23,12 @@ namespace kj = kortc::janus;
 using kortc::road::test::Participant;
 using kortc::road::test::SfuRelay;
 using Clock = std::chrono::steady_clock;
-using kortc::road::test::g_ownNetwork;
 using kortc::road::test::UriOf;
 
 TEST(Republish, AnOutageOfUdpOpensAtMostOneNewConnectionOfEachLegATry)
 {
-    if (!kortc::webrtc::PeerLink::MissingElements().empty())
-        GTEST_SKIP() << "GStreamer lacks " << kortc::webrtc::PeerLink::MissingElements().front();
-    if (!g_ownNetwork)
-        GTEST_SKIP() << "needs root for a network namespace of its own (the outage's filter)";
+    if (const std::string why = kortc::road::test::WhyNoOutage(); !why.empty())
+        GTEST_SKIP() << why;
     struct Case {
         const char* room;
         std::chrono::seconds outage;

@@ -5,6 +5,8 @@
 
 #include "ownnetwork.h"
 
+#include <KoRTCWebRtc/peerlink.h>
+
 #include <Poco/Exception.h>
 #include <Poco/URI.h>
 #include <gtest/gtest.h>
@@ -21,6 +23,18 @@ public:
     void SetUp() override { g_ownNetwork = kortc::test::TakeOwnNetwork(); }
 };
 inline ::testing::Environment* const g_ownNetworkEnvironment = ::testing::AddGlobalTestEnvironment(new OwnNetwork);
+
+// Why a test of a UDP outage cannot run here ("" where it can): the links
+// need their GStreamer elements, the outage's filter a network of its own.
+inline std::string WhyNoOutage()
+{
+    const auto missing = kortc::webrtc::PeerLink::MissingElements();
+    if (!missing.empty())
+        return "GStreamer lacks " + std::string(missing.front());
+    if (!g_ownNetwork)
+        return "needs root for a network namespace of its own (the outage's filter)";
+    return {};
+}
 
 // The URI of `url`; empty when it does not parse.
 inline Poco::URI UriOf(const std::string& url)
